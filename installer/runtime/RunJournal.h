@@ -63,6 +63,8 @@ struct TUndoOutcome {
   bool retried = false;  // steps that failed, kept in a journal for the next start
   // New files of the run that another program changed since: they stay as they are.
   std::vector<std::string> kept;
+  // Where the list of what was kept is written for the user to read (empty: nowhere yet).
+  std::string keptList;
   // The program that undoes, when a step moves its own file out of the way: that file is
   // left to the program (not to the restart), under the name it has then.
   std::string running, runningMovedTo;
