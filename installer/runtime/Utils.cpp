@@ -201,9 +201,12 @@ const size_t kInsertionLimit = size_t(1) << 20;
 // this. One that moves characters through the text one place a step (ba by ab over
 // b^x a^y: x * y steps of 4, at most the square of the text's length) takes what the base
 // allows, up to 2^26; past that it is given up, as is a short text whose replacements set
-// one another off, each costing far more than the characters it adds.
+// one another off, each costing far more than the characters it adds. Below the floor
+// (2^22, a fraction of a second) no rewriting is cut, however short its text: one that
+// ends within it comes out whole.
 const uint64_t kWorkPerCharacter = 16;
 const uint64_t kWorkBaseMost = uint64_t(1) << 26;
+const uint64_t kWorkBaseLeast = uint64_t(1) << 22;
 
 // A stack of characters worked on in place: the loop below takes and puts characters
 // without a call for each.
@@ -281,7 +284,7 @@ std::string Rewrite(const std::string& text, const std::string& key, const std::
     size_t i = 0, q = 0;  // q: length of the search's start that out ends with
     uint64_t work = 0;
     const uint64_t stepCost = uint64_t(n) + replacement.size();
-    const uint64_t workBase = std::min(uint64_t(length) * length, kWorkBaseMost);
+    const uint64_t workBase = std::max(std::min(uint64_t(length) * length, kWorkBaseMost), kWorkBaseLeast);
     size_t floor = 0;     // out before it is not searched again
     // The state after a match is taken off: the search's start that out ends with lies in
     // its last n characters.
