@@ -209,17 +209,23 @@ const uint64_t kWorkBaseMost = uint64_t(1) << 26;
 const uint64_t kWorkBaseLeast = uint64_t(1) << 22;
 
 // A stack of characters worked on in place: the loop below takes and puts characters
-// without a call for each.
+// without a call for each. Its room grows by reallocation, which neither clears the new room
+// nor, for a large block, need copy what it holds.
 struct TCharStack {
-  std::vector<char> store;
   char* at = nullptr;
   size_t size = 0, room = 0;
+  TCharStack() = default;
+  TCharStack(const TCharStack&) = delete;
+  TCharStack& operator=(const TCharStack&) = delete;
+  ~TCharStack() { free(at); }
   // Room for `more` characters on top.
   void Room(size_t more) {
     if (size + more <= room) return;
-    store.resize(std::max(room * 2, size + more));
-    at = store.data();
-    room = store.size();
+    const size_t wanted = std::max(room * 2, size + more);
+    char* moved = static_cast<char*>(realloc(at, wanted));
+    if (!moved) throw std::bad_alloc();
+    at = moved;
+    room = wanted;
   }
   void Put(const std::string& text) {
     if (text.empty()) return;
