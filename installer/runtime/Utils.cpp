@@ -201,16 +201,15 @@ const size_t kInsertionLimit = size_t(1) << 20;
 // this. One that moves characters through the text one place a step (ba by ab over
 // b^x a^y: x * y steps of 4, at most the square of the text's length) takes what the base
 // allows, up to 2^26; past that it is given up, as is a short text whose replacements set
-// one another off, each costing far more than the characters it adds. Below the floor
-// (2^22, a fraction of a second) no rewriting is cut, however short its text: one that
-// ends within it comes out whole.
+// one another off, each costing far more than the characters it adds. The base is at
+// least 2^22 (a fraction of a second): within it no rewriting is cut, however short its
+// text, so one that ends there comes out whole.
 const uint64_t kWorkPerCharacter = 16;
 const uint64_t kWorkBaseMost = uint64_t(1) << 26;
 const uint64_t kWorkBaseLeast = uint64_t(1) << 22;
 
 // A stack of characters worked on in place: the loop below takes and puts characters
-// without a call for each. Its room grows by reallocation, which neither clears the new room
-// nor, for a large block, need copy what it holds.
+// without a call for each. Its room grows by reallocation: the new room is not cleared.
 struct TCharStack {
   char* at = nullptr;
   size_t size = 0, room = 0;
