@@ -3,7 +3,8 @@
 //  - grow-*: the rewriting ends, with a large result that must match the rule exactly;
 //  - giveup-*: it cannot end within the limit and must be given up, the text unchanged.
 // The results run to 116 MB: the routines are built optimised and without the sanitizers
-// here, and the time of each call is printed (a benchmark's figure, not checked).
+// here, and the time of each call is printed (a benchmark's figure, not checked; the
+// sanitizers' allocator, which the test program still links, adds to it).
 #include <dirent.h>
 #include <gtest/gtest.h>
 
