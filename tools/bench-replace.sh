@@ -2,7 +2,8 @@
 # Benchmark of the execution "Replace Text in File": a 1.5 MB text with one match on each of
 # its 15-byte lines (about 105,000) is changed through ExecDriver.exe under Wine. The same run with a
 # search text that never occurs (the file read, nothing written) gives the cost of starting
-# the driver, which is taken off. Prints the time and checks the result.
+# the driver, which is taken off. Prints the time and checks the result. Then the rewriter's
+# own calls on the rewritings found by fuzzing (build/native, runtime_rewrite_cases).
 #   tools/bench-replace.sh [megabytes]
 set -u
 source "$(dirname "$0")/common.sh"
@@ -63,3 +64,7 @@ print("result as expected: %s; results: no match %s, matches %s"
       % (ok, "False" if "Result=FALSE" in none else "?", "True" if "Result=TRUE" in replaced else "?"))
 EOF
 rm -rf "$bench"
+
+# The rewriter itself, optimised, on the rewritings found by fuzzing: the time of each call.
+kv_build_native >/dev/null || { echo "native build failed"; exit 1; }
+"$native_build/bin/runtime_rewrite_cases" | grep -E ': [0-9]+ characters|PASSED|FAILED|SKIPPED'

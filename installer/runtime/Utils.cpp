@@ -201,22 +201,30 @@ const size_t kInsertionLimit = size_t(1) << 20;
 // this. One that moves characters through the text one place a step (ba by ab over
 // b^x a^y: x * y steps of 4, at most the square of the text's length) takes what the base
 // allows, up to 2^26; past that it is given up, as is a short text whose replacements set
-// one another off, each costing far more than the characters it adds.
+// one another off, each costing far more than the characters it adds. The base is at
+// least 2^22 (a fraction of a second): within it no rewriting is cut, however short its
+// text, so one that ends there comes out whole.
 const uint64_t kWorkPerCharacter = 16;
 const uint64_t kWorkBaseMost = uint64_t(1) << 26;
+const uint64_t kWorkBaseLeast = uint64_t(1) << 22;
 
 // A stack of characters worked on in place: the loop below takes and puts characters
-// without a call for each.
+// without a call for each. Its room grows by reallocation: the new room is not cleared.
 struct TCharStack {
-  std::vector<char> store;
   char* at = nullptr;
   size_t size = 0, room = 0;
+  TCharStack() = default;
+  TCharStack(const TCharStack&) = delete;
+  TCharStack& operator=(const TCharStack&) = delete;
+  ~TCharStack() { free(at); }
   // Room for `more` characters on top.
   void Room(size_t more) {
     if (size + more <= room) return;
-    store.resize(std::max(room * 2, size + more));
-    at = store.data();
-    room = store.size();
+    const size_t wanted = std::max(room * 2, size + more);
+    char* moved = static_cast<char*>(realloc(at, wanted));
+    if (!moved) throw std::bad_alloc();
+    at = moved;
+    room = wanted;
   }
   void Put(const std::string& text) {
     if (text.empty()) return;
@@ -281,7 +289,7 @@ std::string Rewrite(const std::string& text, const std::string& key, const std::
     size_t i = 0, q = 0;  // q: length of the search's start that out ends with
     uint64_t work = 0;
     const uint64_t stepCost = uint64_t(n) + replacement.size();
-    const uint64_t workBase = std::min(uint64_t(length) * length, kWorkBaseMost);
+    const uint64_t workBase = std::max(std::min(uint64_t(length) * length, kWorkBaseMost), kWorkBaseLeast);
     size_t floor = 0;     // out before it is not searched again
     // The state after a match is taken off: the search's start that out ends with lies in
     // its last n characters.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Utils.h"
+#include "RewriteModel.h"
 
 TEST(DelimitedList, CountAndItems) {
   struct Case { const char* list; int count; int index; const char* item; };
@@ -154,6 +155,7 @@ TEST(TextRoutines, ReplaceRepeatedlyUnderMatchRules) {
   struct Case { std::string text, search, repl; bool noCase, word; std::string out; int count; };
   const std::string path(250, 'p'), license(3000, 'l'), tail = std::string(2000, 'c') + "a";
   const std::string cascade = std::string(50, 'A') + std::string(72, '\\');
+  const std::string cascadeSearch = "A" + std::string(9, '\\'), cascadeReplacement = std::string(8, '\\') + "A\\\\";
   const Case cases[] = {
       {"xAAAAy", "aa", "a", true, false, "xay", 3},
       {"a\tcat\ncat. Cat", "CAT", "dog", true, true, "a\tdog\ncat. dog", 2},  // control characters part words
@@ -173,8 +175,9 @@ TEST(TextRoutines, ReplaceRepeatedlyUnderMatchRules) {
       {std::string(10000, 'b') + std::string(10000, 'a'), "ba", "ab", false, false,
        std::string(10000, 'b') + std::string(10000, 'a'), -1},
       // A short text whose replacements set one another off, each costing 21 characters for
-      // the one it adds, is given up long before it would end (28,299 replacements later).
-      {cascade, "A" + std::string(9, '\\'), std::string(8, '\\') + "A\\\\", false, false, cascade, -1},
+      // the one it adds, is followed to its end all the same: 28,299 replacements.
+      {cascade, cascadeSearch, cascadeReplacement, false, false,
+       RewrittenByRule(cascade, cascadeSearch, cascadeReplacement), 28299},
       {std::string(600, 'a') + "b", "ab", "b" + tail, false, false, "b" + Times(tail, 600), 600},
       {std::string(3000, 'a') + "b", "ab", "b" + tail, false, false, "b" + Times(tail, 3000), 3000},
       // One that is seen to grow without end is given up, and the text stays as it was.
@@ -218,6 +221,10 @@ TEST(TextRoutines, ReplaceAllNoCase) {
             std::string(300, 'A') + std::string(300, 'B'));
   const std::string slow = std::string(10000, 'b') + std::string(10000, 'a');
   EXPECT_TRUE(ReplaceAllNoCase(slow, "BA", "AB") == slow);
+  // A short text whose replacements set one another off is followed to its end.
+  const std::string cascade = std::string(50, 'A') + std::string(72, '\\');
+  EXPECT_TRUE(ReplaceAllNoCase(cascade, "a" + std::string(9, '\\'), std::string(8, '\\') + "A\\\\") ==
+              RewrittenByRule(cascade, "A" + std::string(9, '\\'), std::string(8, '\\') + "A\\\\"));
   // One that grows without end is given up: the text comes back as it was.
   const std::string grows = std::string(3, '\\') + std::string(2, '\0');
   EXPECT_EQ(ReplaceAllNoCase(grows, std::string(3, '\\') + '\0', std::string(3, '\0') + std::string(6, '\\')), grows);
