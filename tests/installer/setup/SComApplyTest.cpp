@@ -9,6 +9,7 @@
 #include "RegSvr.h"
 #include "SComApply.h"
 #include "SRunRecord.h"
+#include "SetupTestUtil.h"
 #include "TestTool.h"
 
 namespace {
@@ -97,6 +98,18 @@ void CleanServerKeys() {
 void Regsvr32(const std::string& file) {
   tt::Process p = tt::Start("regsvr32.exe /s \"" + file + "\"");
   ASSERT_EQ(tt::WaitExit(p, 60000), 0) << file;
+}
+
+struct TFind {
+  DWORD pid;
+  std::vector<HWND> windows;
+};
+BOOL CALLBACK CollectWindow(HWND wnd, LPARAM data) {
+  TFind& f = *reinterpret_cast<TFind*>(data);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  if (pid == f.pid) f.windows.push_back(wnd);
+  return TRUE;
 }
 
 struct SComApplyTest : ::testing::Test {
@@ -221,4 +234,54 @@ TEST(ComResults, DamagedOrCutIsNoCapture) {
   const std::string lines0 = ComResultLines(0, r);
   EXPECT_TRUE(ReadComResults(ComResultHeader() + lines0.substr(lines0.find('\n') + 1), 1).empty());
   EXPECT_TRUE(ReadComResults(lines0, 1).empty());  // no header
+}
+
+// A silent Setup with servers that crash, hang or loop in DllMain beside one that registers:
+// each is told in the log with its file and gets no unregistration line; Setup answers its
+// messages while a server hangs, and ends with success once each has had its limit.
+TEST_F(SComApplyTest, SetupGoesOnPastServersThatCrashOrHang) {
+  const std::string exe = setuptest::SetupCopy("comapply_setup", nullptr);
+  const std::string pkg = exe.substr(0, exe.find_last_of('\\') + 1), target = dir + "\\App";
+  const struct {
+    const char* dll;
+    const char* name;
+  } servers[] = {{"kv_crashserver.dll", "crash.dll"},
+                 {"kv_hangserver.dll", "hang.dll"},
+                 {"kv_mainloopserver.dll", "loop.dll"},
+                 {"kv_usersserver.dll", "users.dll"}};
+  std::string list = "a.txt";
+  for (const auto& s : servers) {
+    ASSERT_TRUE(tt::CopyFileTo(tt::ProgramDir() + s.dll, pkg + s.name));
+    list += std::string("|2*") + s.name;
+  }
+  ASSERT_TRUE(tt::CopyFileTo(tt::ProgramDir() + "UnInstall.exe", pkg + "UnInstall.exe"));
+  tt::WriteFile(pkg + "a.txt", "alpha");
+  tt::WriteFile(pkg + "Setup.txt", "SET_PROG_NAME(Kv Com Failures);\r\nSET_PROG_VERSION(1.0);\r\nSET_TARGET_DIR(" + target +
+                                      ");\r\nSET_CREATE_UNINSTALL;\r\nSET_CREATE_SETUP_LOG;\r\nSET_SILENT_SETUP;\r\n"
+                                      "SET_DIALOGS(CopyFilesDlg);\r\nSET_GROUP_DATA(|Main|x|1|1||||1|);\r\n"
+                                      "SET_SUB_DIR(<InstallDir>);\r\nSET_COPY_FILES(" + list + ");\r\n");
+  const HANDLE hanging = CreateEventA(nullptr, TRUE, FALSE, "KvHangServerIn");
+  ASSERT_TRUE(hanging);
+  tt::Process setup = tt::Start("\"" + exe + "\"");
+  ASSERT_TRUE(setup.ok());
+  ASSERT_EQ(WaitForSingleObject(hanging, 60000), WAIT_OBJECT_0);
+  // Every window of Setup's answers while the server hangs.
+  TFind find = {setup.pid, {}};
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&find));
+  EXPECT_FALSE(find.windows.empty());
+  for (HWND wnd : find.windows) {
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutA(wnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &answer), 0);
+  }
+  EXPECT_EQ(tt::WaitExit(setup, 3 * kComServerLimitMs), 0);
+  CloseHandle(hanging);
+  std::string log, script;
+  ASSERT_TRUE(tt::ReadFile(target + "\\Setup.log", log));
+  ASSERT_TRUE(tt::ReadFile(target + "\\UnInstall.txt", script));
+  for (const auto& s : servers) {
+    const std::string file = target + "\\" + s.name;
+    const bool registers = std::string(s.name) == "users.dll";
+    EXPECT_EQ(script.find("UN_REG_OCX_FILE(" + file + ")") != std::string::npos, registers) << s.name;
+    EXPECT_EQ(log.find("COM server " + file) != std::string::npos, !registers) << s.name;
+  }
 }

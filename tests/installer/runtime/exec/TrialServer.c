@@ -6,7 +6,8 @@
    and retires the older program id it names; OPENS_DEEP opens the existing key
    HKCU\Software\KvVendor\App\Settings and writes there; NEEDS_PF fails unless it reads
    ProgramFilesDir, and writes its class with a value made of it. CRASHES, HANGS and
-   LOOPS_MAIN crash or hang in DllRegisterServer, or loop in DllMain. Each names its own file;
+   LOOPS_MAIN crash or hang in DllRegisterServer (setting the event KvHangServerIn first),
+   or loop in DllMain. Each names its own file;
    unregistering takes its keys away. */
 #include <windows.h>
 #include <ole2.h>
@@ -51,6 +52,10 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void) {
 #elif defined(HANGS)
   (void)ok;
   (void)SetText;
+  {
+    HANDLE in = OpenEventA(EVENT_MODIFY_STATE, FALSE, "KvHangServerIn");
+    if (in) SetEvent(in);
+  }
   Sleep(INFINITE);
   return E_FAIL;
 #elif defined(CURVER)
