@@ -453,6 +453,42 @@ void CloseCopy(TCopy& copy) {
   RemoveScratch(copy.pid);
 }
 
+// Takes the symbolic links out of a saved hive: loaded, a link would point into the real
+// registry (its target is a full path), and what went through it (a server's write, the
+// copy's deletion) would land there.
+bool WithoutLinks(const std::string& file) {
+  const std::string text = ReadWhole(file);
+  std::string out;
+  out.reserve(text.size());
+  size_t section = std::string::npos;  // where the current key's section began in `out`
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (text[at] == '[') section = out.size();
+    if (text.compare(at, 5, "#link") == 0 && section != std::string::npos) {
+      // The rest of the link's section goes with it.
+      out.resize(section);
+      size_t next = end;
+      while (next < text.size() && text[next] != '[') {
+        const size_t eol = text.find('\n', next);
+        next = eol == std::string::npos ? text.size() : eol + 1;
+      }
+      at = next;
+      section = std::string::npos;
+      continue;
+    }
+    out.append(text, at, end - at);
+    at = end;
+  }
+  if (out.size() == text.size()) return true;
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(h, out.data(), DWORD(out.size()), &written, nullptr) && written == out.size();
+  CloseHandle(h);
+  return ok;
+}
+
 // Whether the copy holds a key of the save with as many values.
 bool Holds(HKEY copy, const TSection& section) {
   HKEY key;
@@ -486,7 +522,7 @@ bool MakeCopy(TCopy& copy, std::string& why) {
       return false;
     const std::string file = copy.tempBase + char('a' + i) + ".hiv";
     DeleteFileA(file.c_str());
-    bool made = RegSaveKeyA(real, file.c_str(), nullptr) == ERROR_SUCCESS &&
+    bool made = RegSaveKeyA(real, file.c_str(), nullptr) == ERROR_SUCCESS && WithoutLinks(file) &&
                 ParseHive(ReadWhole(file), copy.texts[i]) &&
                 RegLoadKeyW(HKEY_USERS, (base + L"\\" + kHives[i].name).c_str(), WideText(file).c_str()) ==
                     ERROR_SUCCESS &&
