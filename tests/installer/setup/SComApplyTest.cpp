@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ComCapture.h"
+#include "RunJournal.h"
 #include "RegSvr.h"
 #include "SComApply.h"
 #include "SRunRecord.h"
@@ -202,6 +203,38 @@ TEST_F(SComApplyTest, ServersThatCrashOrHangFailAlone) {
   EXPECT_NE(RegOpenKeyExA(HKEY_USERS, ("~kvreg" + std::to_string(GetCurrentProcessId())).c_str(), 0, KEY_READ,
                           &scratch),
             ERROR_SUCCESS);
+}
+
+// A server whose registration cannot be captured (it writes where no copy reaches) is noted
+// as such, then registers itself: the log tells, and an undo calls its own unregistration.
+// The note reads back from a journal, and is a folder line to an older reader.
+TEST_F(SComApplyTest, AServerNotCapturedRegistersItselfAndUnregistersOnUndo) {
+  const std::string file = Copy("kv_otheruserserver.dll", "other.dll");
+  DeleteTree(HKEY_USERS, "KvTrialOtherUser");
+  TRunRecord record("");
+  TComOutcome outcome;
+  ASSERT_TRUE(RegisterComServers(record, {file}, outcome));
+  EXPECT_EQ(outcome.registered, std::vector<std::string>{file});
+  ASSERT_EQ(outcome.log.size(), 1u);
+  EXPECT_NE(outcome.log[0].find(file), std::string::npos);
+  EXPECT_NE(outcome.log[0].find("could not be captured"), std::string::npos);
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_USERS, "KvTrialOtherUser", 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  record.Undo();
+  EXPECT_NE(RegOpenKeyExA(HKEY_USERS, "KvTrialOtherUser", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DeleteTree(HKEY_USERS, "KvTrialOtherUser");
+
+  TRunEntry e;
+  e.kind = TRunStep::ComServer;
+  e.path = file;
+  const std::string line = JournalLine(e);
+  EXPECT_EQ(line.compare(0, 2, "E\t"), 0) << line;
+  std::vector<TRunEntry> read;
+  ASSERT_TRUE(ReadJournal(JournalHeader() + line + JournalLine(e), read));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[1].kind, TRunStep::ComServer);
+  EXPECT_EQ(read[1].path, file);
 }
 
 // The result file is checked when read: a cut or damaged server block is no capture.

@@ -5,7 +5,8 @@
    CURVER=n registers program id KvCurVer.Server.n, reads the version-independent id's CurVer
    and retires the older program id it names; OPENS_DEEP opens the existing key
    HKCU\Software\KvVendor\App\Settings and writes there; NEEDS_PF fails unless it reads
-   ProgramFilesDir, and writes its class with a value made of it. CRASHES, HANGS and
+   ProgramFilesDir, and writes its class with a value made of it; OTHER_USER writes a key of
+   its own right below HKEY_USERS, which no copy holds. CRASHES, HANGS and
    LOOPS_MAIN crash or hang in DllRegisterServer (setting the event KvHangServerIn first),
    or loop in DllMain. Each names its own file;
    unregistering takes its keys away. */
@@ -15,6 +16,7 @@
 #define KV_CLSID "{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}"
 #define KV_USERS_KEY ".DEFAULT\\Software\\KvTrialServer"
 #define KV_PROGID "KvCurVer.Server"
+#define KV_OTHER_KEY "KvTrialOtherUser"
 #define KV_DEEP_KEY "Software\\KvVendor\\App\\Settings"
 #define KV_STR2(x) #x
 #define KV_STR(x) KV_STR2(x)
@@ -74,6 +76,8 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void) {
          SetText(HKEY_CLASSES_ROOT, KV_PROGID "\\CurVer", NULL, KV_PROGID "." KV_STR(CURVER)) &&
          SetText(HKEY_CLASSES_ROOT, "CLSID\\" KV_CLSID "\\InprocServer32", NULL, path);
   }
+#elif defined(OTHER_USER)
+  ok = SetText(HKEY_USERS, KV_OTHER_KEY, "Server", path);
 #elif defined(OPENS_DEEP)
   (void)SetText;
   {
@@ -128,6 +132,9 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer(void) {
                                      KV_PROGID "\\CurVer", KV_PROGID, "CLSID\\" KV_CLSID "\\InprocServer32",
                                      "CLSID\\" KV_CLSID};
   const HKEY root = HKEY_CLASSES_ROOT;
+#elif defined(OTHER_USER)
+  static const char* const keys[] = {KV_OTHER_KEY};
+  const HKEY root = HKEY_USERS;
 #elif defined(OPENS_DEEP)
   static const char* const keys[] = {KV_DEEP_KEY "\\NoSuchKey"};
   const HKEY root = HKEY_CURRENT_USER;
