@@ -821,8 +821,11 @@ std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::str
       char reason[96];
       if (!ended)
         std::snprintf(reason, sizeof reason, "did not end within %lu s", static_cast<unsigned long>(kComServerLimitMs / 1000));
+      else if (code != 0)
+        std::snprintf(reason, sizeof reason, "crashed (its helper process ended with code %lu)",
+                      static_cast<unsigned long>(code));
       else
-        std::snprintf(reason, sizeof reason, "ended the helper process (exit code %lu)", static_cast<unsigned long>(code));
+        std::snprintf(reason, sizeof reason, "its helper process gave no whole result");
       results[todo[next++]].failure = reason;
     }
   }
