@@ -634,6 +634,51 @@ TEST(StopShort, OverAProgramWithAServerOfAnotherShapeItsRegistrationStays) {
   CleanMachine(disk);
 }
 
+// v1 registered a server that reads CurVer and retires the older program id it names; v2,
+// with its next version, stops each way: the disk, the package and the whole registry are as
+// before v2, v1's program id and class byte for byte.
+TEST(StopShort, OverAServerThatReadsWhatStandsEachStopLeavesItAsItWas) {
+  tt::SmallDisk disk('T', 10 << 20);
+  KV_NEED_DISK(disk);
+  const std::string progIds[] = {kClasses + "KvCurVer.Server", kClasses + "KvCurVer.Server.1",
+                                 kClasses + "KvCurVer.Server.2"};
+  const std::string classKey = kClasses + "CLSID\\{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}";
+  const std::string server1 = Read(tt::ProgramDir() + "kv_curver1.dll"), server2 = Read(tt::ProgramDir() + "kv_curver2.dll");
+  ASSERT_FALSE(server1.empty() || server2.empty());
+  const struct {
+    Stop stop;
+    const char* name;
+  } stops[] = {{Stop::Uninstaller, "uninstaller does not fit"}, {Stop::DataFile, "data file does not fit"},
+               {Stop::Script, "uninstall script cannot grow"}, {Stop::MissingSource, "missing source"},
+               {Stop::Exit, "Exit during the copy"}};
+  for (const auto& s : stops) {
+    SCOPED_TRACE(s.name);
+    CleanMachine(disk);
+    for (const std::string& k : progIds) DeleteRegKey(k);
+    DeleteRegKey(classKey);
+    const Package v1 = MakePackage("v1", 1, kApp, "|2*ocom1.dll", "SET_SILENT_SETUP;\r\n", {{"ocom1.dll", server1}});
+    tt::Process setup = tt::Start("\"" + v1.exe + "\"");
+    ASSERT_EQ(tt::WaitExit(setup, 60000), 0);
+    ASSERT_EQ(ReadRegValue(progIds[0] + "\\CurVer", "", ""), "KvCurVer.Server.1");
+    StopPlan plan = PlanStop(s.stop);
+    plan.list += "|2*ocom2.dll";
+    plan.files.push_back({"ocom2.dll", server2});
+    if (plan.room) plan.room += server2.size();
+    const Package p = MakePackage("v2", 2, kApp, plan.list, plan.lines, plan.files);
+    if (plan.room) {
+      ASSERT_TRUE(disk.Leave(plan.room));
+    }
+    ExpectStopLeavesAsItWas(p, s.stop, plan.boxNames, {disk.root, p.dir}, true);
+    EXPECT_EQ(ReadRegValue(progIds[1] + "\\CLSID", "", ""), "{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}");
+    DeleteFileA((disk.root + "fill.bin").c_str());
+    UninstallEarlier(kApp);
+    EXPECT_FALSE(RegKeyExists(progIds[1]));
+    for (const std::string& k : progIds) DeleteRegKey(k);
+    DeleteRegKey(classKey);
+  }
+  CleanMachine(disk);
+}
+
 // v1 registered a server that reads CurVer and retires the older program id; v2's Setup,
 // with the next version, is killed while it applies that server's registration (the key of
 // the version-independent program id tells), and the next start takes the run back: the
