@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <set>
 
 #include "RegRestore.h"
@@ -220,7 +219,7 @@ bool Unescape(const std::string& text, size_t& at, char end, std::wstring& out) 
       int n = 0;
       for (; n < 4 && at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])); ++n, ++at)
         v = v * 16 + unsigned(std::isdigit(static_cast<unsigned char>(text[at])) ? text[at] - '0'
-                                                                                   : (text[at] | 0x20) - 'a' + 10);
+                                                                                 : (text[at] | 0x20) - 'a' + 10);
       if (!n) return false;
       out.push_back(wchar_t(v));
     } else if (e >= '0' && e <= '7') {
@@ -314,8 +313,8 @@ bool ReadValue(HKEY key, const std::wstring& name, DWORD& type, std::string& dat
   DWORD size = 0;
   if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
   data.assign(size, '\0');
-  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, size ? reinterpret_cast<BYTE*>(&data[0]) : nullptr,
-                       &size) != ERROR_SUCCESS)
+  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, size ? reinterpret_cast<BYTE*>(&data[0]) : nullptr, &size) !=
+      ERROR_SUCCESS)
     return false;
   data.resize(size);
   return true;
@@ -522,15 +521,16 @@ bool MakeCopy(TCopy& copy, std::string& why) {
       return false;
     const std::string file = copy.tempBase + char('a' + i) + ".hiv";
     DeleteFileA(file.c_str());
-    bool made = RegSaveKeyA(real, file.c_str(), nullptr) == ERROR_SUCCESS && WithoutLinks(file) &&
-                ParseHive(ReadWhole(file), copy.texts[i]) &&
-                RegLoadKeyW(HKEY_USERS, (base + L"\\" + kHives[i].name).c_str(), WideText(file).c_str()) ==
-                    ERROR_SUCCESS &&
-                RegOpenKeyExW(copy.base, kHives[i].name, 0, KEY_ALL_ACCESS, &copy.hives[i]) == ERROR_SUCCESS;
+    bool made =
+        RegSaveKeyA(real, file.c_str(), nullptr) == ERROR_SUCCESS && WithoutLinks(file) &&
+        ParseHive(ReadWhole(file), copy.texts[i]) &&
+        RegLoadKeyW(HKEY_USERS, (base + L"\\" + kHives[i].name).c_str(), WideText(file).c_str()) == ERROR_SUCCESS &&
+        RegOpenKeyExW(copy.base, kHives[i].name, 0, KEY_ALL_ACCESS, &copy.hives[i]) == ERROR_SUCCESS;
     // A load that did nothing: the copy must hold the keys and values saved, checked at
     // the first and the last key of the save.
-    if (made) made = !copy.texts[i].empty() && Holds(copy.hives[i], copy.texts[i].begin()->second) &&
-                     Holds(copy.hives[i], copy.texts[i].rbegin()->second);
+    if (made)
+      made = !copy.texts[i].empty() && Holds(copy.hives[i], copy.texts[i].begin()->second) &&
+             Holds(copy.hives[i], copy.texts[i].rbegin()->second);
     DeleteFileA(file.c_str());
     if (real != kHives[i].root) RegCloseKey(real);
     if (!made) return false;
@@ -637,7 +637,8 @@ int RunHelper(const std::string& jobFile) {
         result.failure = "no copy of the registry could be made: " + why;
     } else {
       const char* name = call == unsigned(TComCall::Register) ? "DllRegisterServer" : "DllUnregisterServer";
-      result.called = CallExport(lines[i], name, result.result, [] { return true; }, [] {});
+      result.called = CallExport(
+          lines[i], name, result.result, [] { return true; }, [] {});
     }
     if (!WriteAll(out, ComResultLines(i - 4, result))) break;
   }
@@ -800,8 +801,8 @@ std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::str
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     if (!semaphore || program.empty() || !written ||
-        !CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
-                        &si, &pi)) {
+        !CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si,
+                        &pi)) {
       for (size_t i = next; i < todo.size(); ++i) results[todo[i]].failure = "the helper process could not start";
       break;
     }
@@ -820,7 +821,8 @@ std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::str
     if (next < todo.size()) {
       char reason[96];
       if (!ended)
-        std::snprintf(reason, sizeof reason, "did not end within %lu s", static_cast<unsigned long>(kComServerLimitMs / 1000));
+        std::snprintf(reason, sizeof reason, "did not end within %lu s",
+                      static_cast<unsigned long>(kComServerLimitMs / 1000));
       else if (code != 0)
         std::snprintf(reason, sizeof reason, "crashed (its helper process ended with code %lu)",
                       static_cast<unsigned long>(code));

@@ -24,7 +24,7 @@ enum class TComCall { Capture, Register, Unregister };
 
 // What became of one server.
 struct TComResult {
-  bool called = false;    // the export was found and returned
+  bool called = false;  // the export was found and returned
   HRESULT result = E_FAIL;
   bool captured = false;  // Capture: `changes` hold every change its registration made
   std::string failure;    // why not, when the call did not return: for the log

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "ComCapture.h"
-#include "RunJournal.h"
 #include "RegSvr.h"
+#include "RunJournal.h"
 #include "SComApply.h"
 #include "SRunRecord.h"
 #include "SetupTestUtil.h"
@@ -59,7 +59,9 @@ struct TExport {
   std::string machine, user, users;
   bool operator==(const TExport& o) const { return machine == o.machine && user == o.user && users == o.users; }
 };
-TExport ExportAll() { return {Export(HKEY_LOCAL_MACHINE, nullptr), Export(HKEY_CURRENT_USER, nullptr), Export(HKEY_USERS, ".DEFAULT")}; }
+TExport ExportAll() {
+  return {Export(HKEY_LOCAL_MACHINE, nullptr), Export(HKEY_CURRENT_USER, nullptr), Export(HKEY_USERS, ".DEFAULT")};
+}
 
 // The first lines where two exports differ, for a failure's message.
 std::string Difference(const TExport& a, const TExport& b) {
@@ -90,7 +92,8 @@ void DeleteTree(HKEY root, const std::string& key) {
 
 void CleanServerKeys() {
   DeleteTree(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kClsid);
-  for (const char* id : {"KvCurVer.Server", "KvCurVer.Server.1", "KvCurVer.Server.2"}) DeleteTree(HKEY_CLASSES_ROOT, id);
+  for (const char* id : {"KvCurVer.Server", "KvCurVer.Server.1", "KvCurVer.Server.2"})
+    DeleteTree(HKEY_CLASSES_ROOT, id);
   DeleteTree(HKEY_CURRENT_USER, "Software\\KvVendor");
   DeleteTree(HKEY_USERS, ".DEFAULT\\Software\\KvTrialServer");
 }
@@ -144,8 +147,8 @@ TEST_F(SComApplyTest, RegistersAsTheServerItselfAndUndoesWhole) {
       {"opens a four-deep key that stands", "kv_deepserver.dll",
        [](SComApplyTest&) {
          HKEY key;
-         ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KvVendor\\App\\Settings", 0, nullptr, 0,
-                                   KEY_SET_VALUE, nullptr, &key, nullptr),
+         ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KvVendor\\App\\Settings", 0, nullptr, 0, KEY_SET_VALUE,
+                                   nullptr, &key, nullptr),
                    ERROR_SUCCESS);
          RegSetValueExA(key, "Theme", 0, REG_SZ, reinterpret_cast<const BYTE*>("dark"), 5);
          RegCloseKey(key);
@@ -200,9 +203,9 @@ TEST_F(SComApplyTest, ServersThatCrashOrHangFailAlone) {
   const TExport after = ExportAll();
   EXPECT_TRUE(after == before) << Difference(before, after);
   HKEY scratch;
-  EXPECT_NE(RegOpenKeyExA(HKEY_USERS, ("~kvreg" + std::to_string(GetCurrentProcessId())).c_str(), 0, KEY_READ,
-                          &scratch),
-            ERROR_SUCCESS);
+  EXPECT_NE(
+      RegOpenKeyExA(HKEY_USERS, ("~kvreg" + std::to_string(GetCurrentProcessId())).c_str(), 0, KEY_READ, &scratch),
+      ERROR_SUCCESS);
 }
 
 // A server whose registration cannot be captured (it writes where no copy reaches) is noted
@@ -289,10 +292,12 @@ TEST_F(SComApplyTest, SetupGoesOnPastServersThatCrashOrHang) {
   }
   ASSERT_TRUE(tt::CopyFileTo(tt::ProgramDir() + "UnInstall.exe", pkg + "UnInstall.exe"));
   tt::WriteFile(pkg + "a.txt", "alpha");
-  tt::WriteFile(pkg + "Setup.txt", "SET_PROG_NAME(Kv Com Failures);\r\nSET_PROG_VERSION(1.0);\r\nSET_TARGET_DIR(" + target +
-                                      ");\r\nSET_CREATE_UNINSTALL;\r\nSET_CREATE_SETUP_LOG;\r\nSET_SILENT_SETUP;\r\n"
-                                      "SET_DIALOGS(CopyFilesDlg);\r\nSET_GROUP_DATA(|Main|x|1|1||||1|);\r\n"
-                                      "SET_SUB_DIR(<InstallDir>);\r\nSET_COPY_FILES(" + list + ");\r\n");
+  tt::WriteFile(pkg + "Setup.txt", "SET_PROG_NAME(Kv Com Failures);\r\nSET_PROG_VERSION(1.0);\r\nSET_TARGET_DIR(" +
+                                       target +
+                                       ");\r\nSET_CREATE_UNINSTALL;\r\nSET_CREATE_SETUP_LOG;\r\nSET_SILENT_SETUP;\r\n"
+                                       "SET_DIALOGS(CopyFilesDlg);\r\nSET_GROUP_DATA(|Main|x|1|1||||1|);\r\n"
+                                       "SET_SUB_DIR(<InstallDir>);\r\nSET_COPY_FILES(" +
+                                       list + ");\r\n");
   const HANDLE hanging = CreateEventA(nullptr, TRUE, FALSE, "KvHangServerIn");
   ASSERT_TRUE(hanging);
   tt::Process setup = tt::Start("\"" + exe + "\"");

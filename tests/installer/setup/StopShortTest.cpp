@@ -599,7 +599,8 @@ TEST(StopShort, OverAProgramWithAServerOfAnotherShapeItsRegistrationStays) {
       {"opens CLSID", "kv_openserver.dll", "kv_openserver.dll", classKey, classKey + "\\InprocServer32", "", {}},
       {"writes under HKEY_USERS", "kv_usersserver.dll", "kv_usersserver.dll", usersKey, usersKey, "Server", {}},
       {"reads CurVer and retires the older program id", "kv_curver1.dll", "kv_curver2.dll", classKey,
-       classKey + "\\InprocServer32", "", {kClasses + "KvCurVer.Server", kClasses + "KvCurVer.Server.1", kClasses + "KvCurVer.Server.2"}},
+       classKey + "\\InprocServer32", "",
+       {kClasses + "KvCurVer.Server", kClasses + "KvCurVer.Server.1", kClasses + "KvCurVer.Server.2"}},
       {"opens a four-deep key that stands", "kv_deepserver.dll", "kv_deepserver.dll", deepKey,
        deepKey + "\\App\\Settings", "Server", {}},
       {"needs ProgramFilesDir", "kv_pfserver.dll", "kv_pfserver.dll", classKey, classKey + "\\InprocServer32", "", {}}};
@@ -643,7 +644,8 @@ TEST(StopShort, OverAServerThatReadsWhatStandsEachStopLeavesItAsItWas) {
   const std::string progIds[] = {kClasses + "KvCurVer.Server", kClasses + "KvCurVer.Server.1",
                                  kClasses + "KvCurVer.Server.2"};
   const std::string classKey = kClasses + "CLSID\\{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}";
-  const std::string server1 = Read(tt::ProgramDir() + "kv_curver1.dll"), server2 = Read(tt::ProgramDir() + "kv_curver2.dll");
+  const std::string server1 = Read(tt::ProgramDir() + "kv_curver1.dll");
+  const std::string server2 = Read(tt::ProgramDir() + "kv_curver2.dll");
   ASSERT_FALSE(server1.empty() || server2.empty());
   const struct {
     Stop stop;

@@ -77,7 +77,8 @@ TEST_F(RegSvrTest, ThroughTheEngine) {
 TEST_F(RegSvrTest, CapturedWithoutWritingIt) {
   const std::vector<TComResult> r = CallComServers(TComCall::Capture, {Copy("learnt.dll"), BinDir() + "kv_verone.dll"});
   ASSERT_EQ(r.size(), 2u);
-  EXPECT_TRUE(r[0].captured && r[0].Succeeded()) << r[0].failure << " called " << r[0].called << " " << std::hex << r[0].result;
+  EXPECT_TRUE(r[0].captured && r[0].Succeeded())
+      << r[0].failure << " called " << r[0].called << " " << std::hex << r[0].result;
   bool seen = false;
   for (const TComChange& c : r[0].changes)
     if (c.kind == TComChange::ValueSet && c.name == L"State" &&
@@ -86,8 +87,9 @@ TEST_F(RegSvrTest, CapturedWithoutWritingIt) {
   EXPECT_TRUE(seen);
   EXPECT_EQ(State("learnt.dll"), "");
   HKEY scratch;
-  EXPECT_NE(RegOpenKeyExA(HKEY_USERS, ("~kvreg" + std::to_string(GetCurrentProcessId())).c_str(), 0, KEY_READ, &scratch),
-            ERROR_SUCCESS);
+  EXPECT_NE(
+      RegOpenKeyExA(HKEY_USERS, ("~kvreg" + std::to_string(GetCurrentProcessId())).c_str(), 0, KEY_READ, &scratch),
+      ERROR_SUCCESS);
   EXPECT_FALSE(r[1].called);  // no export
   EXPECT_TRUE(r[1].changes.empty());
 }
@@ -98,7 +100,8 @@ TEST_F(RegSvrTest, CapturedWithoutWritingIt) {
 // capture.
 TEST_F(RegSvrTest, CapturesSeeTheStandingKeysAndWriteNone) {
   const std::string classKey = "HKEY_CLASSES_ROOT\\CLSID\\{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}";
-  const std::wstring classWritten = L"HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}";
+  const std::wstring classWritten =
+      L"HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}";
   const std::string usersKey = "HKEY_USERS\\.DEFAULT\\Software\\KvTrialServer";
   const struct {
     const char* name;
@@ -106,10 +109,14 @@ TEST_F(RegSvrTest, CapturesSeeTheStandingKeysAndWriteNone) {
     std::string key, valueKey, value;
     std::wstring written;
     bool earlier;
-  } rows[] = {{"opens CLSID", "kv_openserver.dll", classKey, classKey + "\\InprocServer32", "", classWritten + L"\\InprocServer32", false},
-              {"opens CLSID, registered before", "kv_openserver.dll", classKey, classKey + "\\InprocServer32", "", classWritten + L"\\InprocServer32", true},
-              {"writes under HKEY_USERS", "kv_usersserver.dll", usersKey, usersKey, "Server", WideText(usersKey), false},
-              {"writes under HKEY_USERS, registered before", "kv_usersserver.dll", usersKey, usersKey, "Server", WideText(usersKey), true}};
+  } rows[] = {
+      {"opens CLSID", "kv_openserver.dll", classKey, classKey + "\\InprocServer32", "",
+       classWritten + L"\\InprocServer32", false},
+      {"opens CLSID, registered before", "kv_openserver.dll", classKey, classKey + "\\InprocServer32", "",
+       classWritten + L"\\InprocServer32", true},
+      {"writes under HKEY_USERS", "kv_usersserver.dll", usersKey, usersKey, "Server", WideText(usersKey), false},
+      {"writes under HKEY_USERS, registered before", "kv_usersserver.dll", usersKey, usersKey, "Server",
+       WideText(usersKey), true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     DeleteRegKey(row.key);

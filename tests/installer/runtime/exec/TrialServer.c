@@ -66,7 +66,8 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void) {
     LONG size = sizeof older;
     HKEY key;
     if (RegQueryValueA(HKEY_CLASSES_ROOT, KV_PROGID "\\CurVer", older, &size) == ERROR_SUCCESS &&
-        lstrcmpA(older, KV_PROGID "." KV_STR(CURVER)) != 0 && RegOpenKeyExA(HKEY_CLASSES_ROOT, older, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+        lstrcmpA(older, KV_PROGID "." KV_STR(CURVER)) != 0 &&
+        RegOpenKeyExA(HKEY_CLASSES_ROOT, older, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
       RegDeleteKeyA(key, "CLSID");
       RegCloseKey(key);
       RegDeleteKeyA(HKEY_CLASSES_ROOT, older);
@@ -91,7 +92,8 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void) {
     char home[MAX_PATH];
     DWORD size = sizeof home - 8, type = 0;
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS)
       return E_FAIL;
     ok = RegQueryValueExA(key, "ProgramFilesDir", NULL, &type, (BYTE*)home, &size) == ERROR_SUCCESS && type == REG_SZ;
     RegCloseKey(key);
