@@ -7,6 +7,7 @@
 #include "Common.h"
 #include "Files.h"
 #include "RegRestore.h"
+#include "RegSvr.h"
 #include "Utils.h"
 
 namespace {
@@ -117,6 +118,9 @@ bool KnownStep(char c) { return std::string("DENAUPKVFZ").find(c) != std::string
 // as a folder that was there, named "*" (no folder's name), the kind and the entry's number:
 // a reader that does not know them passes over them and undoes the whole run as before.
 const char kAfterMark = '*';
+// A server registered by its own call is written as a folder that was there named "?C" (no
+// folder's name), its file beside: an older reader passes over it.
+const char kComServerMark[] = "?C";
 const char kKeyAfter = 'k', kValueAfter = 'v', kFileAfter = 'n', kFilesVoid = 'w';
 
 bool IsAfterLine(const std::vector<std::string>& fields) {
@@ -289,6 +293,8 @@ std::string JournalHeader() {
 }
 
 std::string JournalLine(const TRunEntry& entry) {
+  if (entry.kind == TRunStep::ComServer)
+    return Line({std::string(1, char(TRunStep::FolderThere)), kComServerMark, Escape(entry.path)});
   std::string other;
   if (entry.kind == TRunStep::RegKey && entry.key) other = Hex(entry.key->Serialize());
   else if (entry.kind == TRunStep::RegValue && entry.value) other = Hex(entry.value->Serialize());
@@ -341,6 +347,12 @@ bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries) {
     TRunEntry e;
     e.kind = TRunStep(fields[0][0]);
     if (!Unescape(fields[1], e.path)) break;
+    if (e.kind == TRunStep::FolderThere && e.path == kComServerMark) {
+      e.kind = TRunStep::ComServer;
+      if (!Unescape(fields[2], e.path) || e.path.empty()) break;
+      entries.push_back(std::move(e));
+      continue;
+    }
     if (e.kind == TRunStep::RegKey || e.kind == TRunStep::RegValue) {
       std::string blob;
       if (!Unhex(fields[2], blob)) break;
@@ -388,6 +400,10 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
       break;
     case TRunStep::RegValue:
       if (e.value && !(e.valueAfter ? e.value->UndoSince(*e.valueAfter) : e.value->Restore())) ++outcome.failed;
+      break;
+    case TRunStep::ComServer:
+      // The server's own unregistration takes back what its registration wrote.
+      if (Exists(e.path) && !RegisterComServer(e.path, false)) ++outcome.failed;
       break;
     default:
       break;

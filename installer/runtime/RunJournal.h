@@ -25,6 +25,7 @@ enum class TRunStep : char {
   RegValue = 'V',       // a registry value as it stood
   Fresh = 'F',          // a fresh name for a new file: deleted on undo if still there
   Completing = 'Z',     // the run completed: what it set aside goes, nothing is undone
+  ComServer = 'C',      // a server registered by its own call: its unregistration undoes it
 };
 
 struct TRunEntry {

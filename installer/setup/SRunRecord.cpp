@@ -269,6 +269,8 @@ bool TRunRecord::NoteRegValue(const std::string& path, const std::string& valueN
   return Note(std::move(e), true);
 }
 
+bool TRunRecord::NoteComServer(const std::string& file) { return NoteStep(TRunStep::ComServer, file); }
+
 void TRunRecord::NoteUndo(std::function<void()> undo) {
   TStep step;
   step.undo = std::move(undo);

@@ -59,6 +59,9 @@ class TRunRecord {
   // A registry key (values and subkeys) or one value as it stands now.
   bool NoteRegKey(const std::string& path);
   bool NoteRegValue(const std::string& path, const std::string& valueName);
+  // A server about to be registered by its own call, what it writes unknown: undo calls its
+  // unregistration.
+  bool NoteComServer(const std::string& file);
   // Any other change of the process's own state, with what undoes it (not on disk).
   void NoteUndo(std::function<void()> undo);
   // The run's next steps may change its new files in place (After Copy items): what was

@@ -578,43 +578,143 @@ TEST(StopShort, OverAProgramWithAComServerAndAFontItsRegistrationStays) {
 }
 
 // v1 registered a server that opens HKEY_CLASSES_ROOT\CLSID to write its class below it, or
-// one that writes under HKEY_USERS\.DEFAULT, each naming its own file; v2 registers its copy
-// under another name and stops after that (its uninstall script does not fit): v1's keys
-// name v1's file as before, and v1's uninstaller then takes them away.
+// one that writes under HKEY_USERS\.DEFAULT, that reads CurVer and retires the older program
+// id, that opens a four-deep key that stands, or that needs ProgramFilesDir, each naming its
+// own file; v2 registers its copy (or its next version) under another name and stops after
+// that (its uninstall script does not fit): the registry is exactly as before v2, and v1's
+// uninstaller then takes v1's keys away.
 TEST(StopShort, OverAProgramWithAServerOfAnotherShapeItsRegistrationStays) {
   tt::SmallDisk disk('T', 10 << 20);
   KV_NEED_DISK(disk);
   const std::string classKey = kClasses + "CLSID\\{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}";
   const std::string usersKey = "HKEY_USERS\\.DEFAULT\\Software\\KvTrialServer";
+  const std::string deepKey = "HKEY_CURRENT_USER\\Software\\KvVendor";
   const struct {
     const char* name;
-    const char* dll;
+    const char* dll1;
+    const char* dll2;
     std::string key, valueKey, value;
-  } rows[] = {{"opens CLSID", "kv_openserver.dll", classKey, classKey + "\\InprocServer32", ""},
-              {"writes under HKEY_USERS", "kv_usersserver.dll", usersKey, usersKey, "Server"}};
+    std::vector<std::string> more;  // further keys of the server's
+  } rows[] = {
+      {"opens CLSID", "kv_openserver.dll", "kv_openserver.dll", classKey, classKey + "\\InprocServer32", "", {}},
+      {"writes under HKEY_USERS", "kv_usersserver.dll", "kv_usersserver.dll", usersKey, usersKey, "Server", {}},
+      {"reads CurVer and retires the older program id", "kv_curver1.dll", "kv_curver2.dll", classKey,
+       classKey + "\\InprocServer32", "",
+       {kClasses + "KvCurVer.Server", kClasses + "KvCurVer.Server.1", kClasses + "KvCurVer.Server.2"}},
+      {"opens a four-deep key that stands", "kv_deepserver.dll", "kv_deepserver.dll", deepKey,
+       deepKey + "\\App\\Settings", "Server", {}},
+      {"needs ProgramFilesDir", "kv_pfserver.dll", "kv_pfserver.dll", classKey, classKey + "\\InprocServer32", "", {}}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     CleanMachine(disk);
     DeleteRegKey(row.key);
-    const std::string server = Read(tt::ProgramDir() + row.dll);
-    ASSERT_FALSE(server.empty());
-    const Package v1 = MakePackage("v1", 1, kApp, "|2*ocom1.dll", "SET_SILENT_SETUP;\r\n", {{"ocom1.dll", server}});
+    for (const std::string& k : row.more) DeleteRegKey(k);
+    if (row.key == deepKey) {
+      ASSERT_TRUE(WriteRegValueSimple(deepKey + "\\App\\Settings", "Theme", "dark", false));
+    }
+    const std::string server1 = Read(tt::ProgramDir() + row.dll1), server2 = Read(tt::ProgramDir() + row.dll2);
+    ASSERT_FALSE(server1.empty() || server2.empty());
+    const Package v1 = MakePackage("v1", 1, kApp, "|2*ocom1.dll", "SET_SILENT_SETUP;\r\n", {{"ocom1.dll", server1}});
     tt::Process setup = tt::Start("\"" + v1.exe + "\"");
     ASSERT_EQ(tt::WaitExit(setup, 60000), 0);
     ASSERT_EQ(ReadRegValue(row.valueKey, row.value, ""), kApp + "\\ocom1.dll");
     StopPlan plan = PlanStop(Stop::Script);
     plan.list += "|2*ocom2.dll";
-    plan.files.push_back({"ocom2.dll", server});
-    plan.room += server.size();
+    plan.files.push_back({"ocom2.dll", server2});
+    plan.room += server2.size();
     const Package p = MakePackage("v2", 2, kApp, plan.list, plan.lines, plan.files);
     ASSERT_TRUE(disk.Leave(plan.room));
     ExpectStopLeavesAsItWas(p, Stop::Script, plan.boxNames, {disk.root, p.dir}, true);
     EXPECT_EQ(ReadRegValue(row.valueKey, row.value, ""), kApp + "\\ocom1.dll");
     DeleteFileA((disk.root + "fill.bin").c_str());
     UninstallEarlier(kApp);
-    EXPECT_FALSE(RegKeyExists(row.key));
+    EXPECT_NE(ReadRegValue(row.valueKey, row.value, ""), kApp + "\\ocom1.dll");
     DeleteRegKey(row.key);
+    for (const std::string& k : row.more) DeleteRegKey(k);
   }
+  CleanMachine(disk);
+}
+
+// v1 registered a server that reads CurVer and retires the older program id it names; v2,
+// with its next version, stops each way: the disk, the package and the whole registry are as
+// before v2, v1's program id and class byte for byte.
+TEST(StopShort, OverAServerThatReadsWhatStandsEachStopLeavesItAsItWas) {
+  tt::SmallDisk disk('T', 10 << 20);
+  KV_NEED_DISK(disk);
+  const std::string progIds[] = {kClasses + "KvCurVer.Server", kClasses + "KvCurVer.Server.1",
+                                 kClasses + "KvCurVer.Server.2"};
+  const std::string classKey = kClasses + "CLSID\\{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}";
+  const std::string server1 = Read(tt::ProgramDir() + "kv_curver1.dll");
+  const std::string server2 = Read(tt::ProgramDir() + "kv_curver2.dll");
+  ASSERT_FALSE(server1.empty() || server2.empty());
+  const struct {
+    Stop stop;
+    const char* name;
+  } stops[] = {{Stop::Uninstaller, "uninstaller does not fit"}, {Stop::DataFile, "data file does not fit"},
+               {Stop::Script, "uninstall script cannot grow"}, {Stop::MissingSource, "missing source"},
+               {Stop::Exit, "Exit during the copy"}};
+  for (const auto& s : stops) {
+    SCOPED_TRACE(s.name);
+    CleanMachine(disk);
+    for (const std::string& k : progIds) DeleteRegKey(k);
+    DeleteRegKey(classKey);
+    const Package v1 = MakePackage("v1", 1, kApp, "|2*ocom1.dll", "SET_SILENT_SETUP;\r\n", {{"ocom1.dll", server1}});
+    tt::Process setup = tt::Start("\"" + v1.exe + "\"");
+    ASSERT_EQ(tt::WaitExit(setup, 60000), 0);
+    ASSERT_EQ(ReadRegValue(progIds[0] + "\\CurVer", "", ""), "KvCurVer.Server.1");
+    StopPlan plan = PlanStop(s.stop);
+    plan.list += "|2*ocom2.dll";
+    plan.files.push_back({"ocom2.dll", server2});
+    if (plan.room) plan.room += server2.size();
+    const Package p = MakePackage("v2", 2, kApp, plan.list, plan.lines, plan.files);
+    if (plan.room) {
+      ASSERT_TRUE(disk.Leave(plan.room));
+    }
+    ExpectStopLeavesAsItWas(p, s.stop, plan.boxNames, {disk.root, p.dir}, true);
+    EXPECT_EQ(ReadRegValue(progIds[1] + "\\CLSID", "", ""), "{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}");
+    DeleteFileA((disk.root + "fill.bin").c_str());
+    UninstallEarlier(kApp);
+    EXPECT_FALSE(RegKeyExists(progIds[1]));
+    for (const std::string& k : progIds) DeleteRegKey(k);
+    DeleteRegKey(classKey);
+  }
+  CleanMachine(disk);
+}
+
+// v1 registered a server that reads CurVer and retires the older program id; v2's Setup,
+// with the next version, is killed while it applies that server's registration (the key of
+// the version-independent program id tells), and the next start takes the run back: the
+// registry is exactly as before v2, v1's program id and class byte for byte.
+TEST(StopShort, KilledDuringARegistrationsApplyLeavesTheRegistryAsItWas) {
+  tt::SmallDisk disk('T', 10 << 20);
+  KV_NEED_DISK(disk);
+  CleanMachine(disk);
+  const std::string progId = kClasses + "KvCurVer.Server";
+  for (const char* k : {"KvCurVer.Server", "KvCurVer.Server.1", "KvCurVer.Server.2"}) DeleteRegKey(kClasses + k);
+  const Package v1 = MakePackage("v1", 1, kApp, "|2*ocom1.dll", "SET_SILENT_SETUP;\r\n",
+                                 {{"ocom1.dll", Read(tt::ProgramDir() + "kv_curver1.dll")}});
+  tt::Process setup = tt::Start("\"" + v1.exe + "\"");
+  ASSERT_EQ(tt::WaitExit(setup, 60000), 0);
+  ASSERT_EQ(ReadRegValue(progId + "\\CurVer", "", ""), "KvCurVer.Server.1");
+  const Package p = MakePackage("v2", 2, kApp, "|2*ocom2.dll", "",
+                                {{"ocom2.dll", Read(tt::ProgramDir() + "kv_curver2.dll")}});
+  const State before = Snapshot({disk.root, p.dir}, true);
+  HKEY watched;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "KvCurVer.Server", 0, KEY_NOTIFY, &watched), ERROR_SUCCESS);
+  const HANDLE changed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_EQ(RegNotifyChangeKeyValue(watched, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, changed, TRUE),
+            ERROR_SUCCESS);
+  KillOnceReached(p, [&](DWORD) { EXPECT_EQ(WaitForSingleObject(changed, 60000), WAIT_OBJECT_0); });
+  RegCloseKey(watched);
+  CloseHandle(changed);
+  const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;
+  const std::string diff = Differences(before, Snapshot({disk.root, p.dir}, true));
+  EXPECT_TRUE(diff.empty()) << diff;
+  UninstallEarlier(kApp);
+  EXPECT_FALSE(RegKeyExists(progId));
+  for (const char* k : {"KvCurVer.Server", "KvCurVer.Server.1", "KvCurVer.Server.2"}) DeleteRegKey(kClasses + k);
   CleanMachine(disk);
 }
 
@@ -1101,8 +1201,9 @@ TEST(StopShort, ACompletedMoveKeepsTheInstalledFilesAttributes) {
   CleanMachine(disk);
 }
 
-// Setup killed while a server's registration trial runs: the trial's scratch key is the run's
-// own, and the next Setup takes it away with the rest of the run.
+// Setup killed while a server's registration is captured: the copy of the registry the
+// capture runs against is the run's own, and the next Setup takes it away with the rest of
+// the run.
 TEST(StopShort, KilledDuringARegistrationTrialLeavesNoScratchKey) {
   tt::SmallDisk disk('T', 10 << 20);
   KV_NEED_DISK(disk);
@@ -1116,7 +1217,7 @@ TEST(StopShort, KilledDuringARegistrationTrialLeavesNoScratchKey) {
   std::string scratch;
   KillOnceReached(p, [&](DWORD pid) {
     EXPECT_EQ(WaitForSingleObject(in, 60000), WAIT_OBJECT_0);
-    scratch = "HKEY_CURRENT_USER\\Software\\~kvreg" + std::to_string(pid);
+    scratch = "HKEY_USERS\\~kvreg" + std::to_string(pid);
     EXPECT_TRUE(RegKeyExists(scratch));
   });
   SetEvent(go);

@@ -1,10 +1,12 @@
 // COM servers registered and unregistered through their own exports.
 #include <gtest/gtest.h>
 
+#include "ComCapture.h"
 #include "Common.h"
 #include "ExecOp.h"
 #include "ExecTestUtil.h"
 #include "RegOp.h"
+#include "RegRestore.h"
 #include "RegSvr.h"
 #include "TestTool.h"
 #include "Utils.h"
@@ -22,6 +24,7 @@ std::string State(const std::string& name, const std::string& value = "State") {
 struct RegSvrTest : ::testing::Test {
   void SetUp() override {
     RemoveKeyTree(HKEY_CURRENT_USER, kRecordKey);
+    SetComHelperProgram(BinDir() + "Setup.exe");
     dir = tt::ScratchDir("exec_regsvr");
   }
   void TearDown() override { RemoveKeyTree(HKEY_CURRENT_USER, kRecordKey); }
@@ -69,37 +72,51 @@ TEST_F(RegSvrTest, ThroughTheEngine) {
   EXPECT_FALSE(Perform("Register OCX/COM Server", dir + "\\none.ocx"));
 }
 
-// What a registration would write is learnt without writing it: the key of the server's
-// record, and no scratch key left behind.
-TEST_F(RegSvrTest, KeysLearntWithoutWritingThem) {
-  std::vector<std::string> keys;
-  EXPECT_TRUE(ComServerKeys(Copy("learnt.dll"), keys));
-  EXPECT_EQ(keys, std::vector<std::string>{"HKEY_CURRENT_USER\\" + std::string(kRecordKey) + "\\learnt.dll"});
+// What a registration writes is captured without writing it: the value of the server's
+// record, and no copy of the registry left behind.
+TEST_F(RegSvrTest, CapturedWithoutWritingIt) {
+  const std::vector<TComResult> r = CallComServers(TComCall::Capture, {Copy("learnt.dll"), BinDir() + "kv_verone.dll"});
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_TRUE(r[0].captured && r[0].Succeeded())
+      << r[0].failure << " called " << r[0].called << " " << std::hex << r[0].result;
+  bool seen = false;
+  for (const TComChange& c : r[0].changes)
+    if (c.kind == TComChange::ValueSet && c.name == L"State" &&
+        c.key == L"HKEY_CURRENT_USER\\" + WideText(kRecordKey) + L"\\learnt.dll")
+      seen = c.data == std::string(reinterpret_cast<const char*>(L"registered"), sizeof L"registered");
+  EXPECT_TRUE(seen);
   EXPECT_EQ(State("learnt.dll"), "");
   HKEY scratch;
-  EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, ("Software\\~kvreg" + std::to_string(GetCurrentProcessId())).c_str(), 0,
-                          KEY_READ, &scratch),
-            ERROR_SUCCESS);
-  EXPECT_FALSE(ComServerKeys(BinDir() + "kv_verone.dll", keys));  // no export
-  EXPECT_TRUE(keys.empty());
+  EXPECT_NE(
+      RegOpenKeyExA(HKEY_USERS, ("~kvreg" + std::to_string(GetCurrentProcessId())).c_str(), 0, KEY_READ, &scratch),
+      ERROR_SUCCESS);
+  EXPECT_FALSE(r[1].called);  // no export
+  EXPECT_TRUE(r[1].changes.empty());
 }
 
-// A trial sees the keys that stand and writes none of its own: a server that opens
+// A capture sees the keys that stand and writes none of its own: a server that opens
 // HKEY_CLASSES_ROOT\CLSID to write its class below it, and one that writes under HKEY_USERS,
-// each over nothing and over an earlier registration of another copy. A failed trial is not
-// to be trusted.
-TEST_F(RegSvrTest, TrialsSeeTheStandingKeysAndWriteNone) {
+// each over nothing and over an earlier registration of another copy. A failed call is no
+// capture.
+TEST_F(RegSvrTest, CapturesSeeTheStandingKeysAndWriteNone) {
   const std::string classKey = "HKEY_CLASSES_ROOT\\CLSID\\{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}";
+  const std::wstring classWritten =
+      L"HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}";
   const std::string usersKey = "HKEY_USERS\\.DEFAULT\\Software\\KvTrialServer";
   const struct {
     const char* name;
     const char* dll;
     std::string key, valueKey, value;
+    std::wstring written;
     bool earlier;
-  } rows[] = {{"opens CLSID", "kv_openserver.dll", classKey, classKey + "\\InprocServer32", "", false},
-              {"opens CLSID, registered before", "kv_openserver.dll", classKey, classKey + "\\InprocServer32", "", true},
-              {"writes under HKEY_USERS", "kv_usersserver.dll", usersKey, usersKey, "Server", false},
-              {"writes under HKEY_USERS, registered before", "kv_usersserver.dll", usersKey, usersKey, "Server", true}};
+  } rows[] = {
+      {"opens CLSID", "kv_openserver.dll", classKey, classKey + "\\InprocServer32", "",
+       classWritten + L"\\InprocServer32", false},
+      {"opens CLSID, registered before", "kv_openserver.dll", classKey, classKey + "\\InprocServer32", "",
+       classWritten + L"\\InprocServer32", true},
+      {"writes under HKEY_USERS", "kv_usersserver.dll", usersKey, usersKey, "Server", WideText(usersKey), false},
+      {"writes under HKEY_USERS, registered before", "kv_usersserver.dll", usersKey, usersKey, "Server",
+       WideText(usersKey), true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     DeleteRegKey(row.key);
@@ -110,18 +127,23 @@ TEST_F(RegSvrTest, TrialsSeeTheStandingKeysAndWriteNone) {
       ASSERT_TRUE(RegisterComServer(first, true));
       ASSERT_EQ(ReadRegValue(row.valueKey, row.value, ""), first);
     }
-    std::vector<std::string> keys;
-    EXPECT_TRUE(ComServerKeys(second, keys));
-    // Named as the registry names the keys that stand.
-    ASSERT_EQ(keys.size(), 1u);
-    EXPECT_TRUE(EqualTextNoCase(keys[0], row.key)) << keys[0];
+    const TComResult r = CallComServers(TComCall::Capture, {second})[0];
+    EXPECT_TRUE(r.captured && r.Succeeded()) << r.failure << " called " << r.called << " " << std::hex << r.result;
+    // Only the server's own value changes: an earlier registration's keys stood in the copy.
+    bool named = false;
+    for (const TComChange& c : r.changes)
+      if (c.kind == TComChange::ValueSet && _wcsicmp(c.key.c_str(), row.written.c_str()) == 0 &&
+          c.name == WideText(row.value))
+        named = c.data == std::string(reinterpret_cast<const char*>(WideText(second).c_str()), (second.size() + 1) * 2);
+    EXPECT_TRUE(named);
     if (row.earlier) {
+      EXPECT_EQ(r.changes.size(), 1u);
       EXPECT_EQ(ReadRegValue(row.valueKey, row.value, ""), first);
     } else {
       EXPECT_FALSE(RegKeyExists(row.key));
     }
     DeleteRegKey(row.key);
   }
-  std::vector<std::string> keys;
-  EXPECT_FALSE(ComServerKeys(Copy("sfalse.dll"), keys));
+  const TComResult failed = CallComServers(TComCall::Capture, {Copy("sfalse.dll")})[0];
+  EXPECT_FALSE(failed.Succeeded());
 }

@@ -1,19 +1,35 @@
-/* COM servers of two shapes that a registration trial must see through. Built with
+/* COM servers of the shapes a captured registration must see through. Built with
    OPENS_CLASSES, registering opens HKEY_CLASSES_ROOT\CLSID (and fails when it is missing)
-   and writes its class below it; built with WRITES_USERS, it writes a value under
-   HKEY_USERS\.DEFAULT; built with WAITS as well, it first sets the event KvTrialServerIn and
-   waits for KvTrialServerGo. Each names its own file; unregistering takes its keys away. */
+   and writes its class below it; by default it writes a value under HKEY_USERS\.DEFAULT;
+   with WAITS as well, it first sets the event KvTrialServerIn and waits for KvTrialServerGo.
+   CURVER=n registers program id KvCurVer.Server.n, reads the version-independent id's CurVer
+   and retires the older program id it names; OPENS_DEEP opens the existing key
+   HKCU\Software\KvVendor\App\Settings and writes there; NEEDS_PF fails unless it reads
+   ProgramFilesDir, and writes its class with a value made of it; OTHER_USER writes a key of
+   its own right below HKEY_USERS, which no copy holds. CRASHES, HANGS and
+   LOOPS_MAIN crash or hang in DllRegisterServer (setting the event KvHangServerIn first),
+   or loop in DllMain. Each names its own file;
+   unregistering takes its keys away. */
 #include <windows.h>
 #include <ole2.h>
 
 #define KV_CLSID "{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}"
 #define KV_USERS_KEY ".DEFAULT\\Software\\KvTrialServer"
+#define KV_PROGID "KvCurVer.Server"
+#define KV_OTHER_KEY "KvTrialOtherUser"
+#define KV_DEEP_KEY "Software\\KvVendor\\App\\Settings"
+#define KV_STR2(x) #x
+#define KV_STR(x) KV_STR2(x)
 
 static HINSTANCE g_self;
 
 BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved) {
   (void)reserved;
   if (reason == DLL_PROCESS_ATTACH) g_self = self;
+#ifdef LOOPS_MAIN
+  if (reason == DLL_PROCESS_ATTACH)
+    for (;;) Sleep(50);
+#endif
   return TRUE;
 }
 
@@ -30,7 +46,64 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void) {
   char path[MAX_PATH];
   BOOL ok;
   if (!GetModuleFileNameA(g_self, path, sizeof path)) return E_FAIL;
-#ifdef OPENS_CLASSES
+#if defined(CRASHES)
+  (void)ok;
+  (void)SetText;
+  *(volatile int*)0 = 1;
+  return E_FAIL;
+#elif defined(HANGS)
+  (void)ok;
+  (void)SetText;
+  {
+    HANDLE in = OpenEventA(EVENT_MODIFY_STATE, FALSE, "KvHangServerIn");
+    if (in) SetEvent(in);
+  }
+  Sleep(INFINITE);
+  return E_FAIL;
+#elif defined(CURVER)
+  {
+    char older[64] = "";
+    LONG size = sizeof older;
+    HKEY key;
+    if (RegQueryValueA(HKEY_CLASSES_ROOT, KV_PROGID "\\CurVer", older, &size) == ERROR_SUCCESS &&
+        lstrcmpA(older, KV_PROGID "." KV_STR(CURVER)) != 0 &&
+        RegOpenKeyExA(HKEY_CLASSES_ROOT, older, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+      RegDeleteKeyA(key, "CLSID");
+      RegCloseKey(key);
+      RegDeleteKeyA(HKEY_CLASSES_ROOT, older);
+    }
+    ok = SetText(HKEY_CLASSES_ROOT, KV_PROGID "." KV_STR(CURVER), NULL, "Kelvane CurVer server") &&
+         SetText(HKEY_CLASSES_ROOT, KV_PROGID "." KV_STR(CURVER) "\\CLSID", NULL, KV_CLSID) &&
+         SetText(HKEY_CLASSES_ROOT, KV_PROGID "\\CurVer", NULL, KV_PROGID "." KV_STR(CURVER)) &&
+         SetText(HKEY_CLASSES_ROOT, "CLSID\\" KV_CLSID "\\InprocServer32", NULL, path);
+  }
+#elif defined(OTHER_USER)
+  ok = SetText(HKEY_USERS, KV_OTHER_KEY, "Server", path);
+#elif defined(OPENS_DEEP)
+  (void)SetText;
+  {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, KV_DEEP_KEY, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return E_FAIL;
+    ok = RegSetValueExA(key, "Server", 0, REG_SZ, (const BYTE*)path, (DWORD)lstrlenA(path) + 1) == ERROR_SUCCESS;
+    RegCloseKey(key);
+  }
+#elif defined(NEEDS_PF)
+  {
+    char home[MAX_PATH];
+    DWORD size = sizeof home - 8, type = 0;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS)
+      return E_FAIL;
+    ok = RegQueryValueExA(key, "ProgramFilesDir", NULL, &type, (BYTE*)home, &size) == ERROR_SUCCESS && type == REG_SZ;
+    RegCloseKey(key);
+    if (!ok) return E_FAIL;
+    home[size] = 0;
+    lstrcatA(home, "\\Kv");
+    ok = SetText(HKEY_CLASSES_ROOT, "CLSID\\" KV_CLSID "\\InprocServer32", NULL, path) &&
+         SetText(HKEY_CLASSES_ROOT, "CLSID\\" KV_CLSID, "Home", home);
+  }
+#elif defined(OPENS_CLASSES)
   {
     HKEY classes;
     if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_CREATE_SUB_KEY, &classes) != ERROR_SUCCESS) return E_FAIL;
@@ -56,7 +129,26 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void) {
 }
 
 __declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer(void) {
-#ifdef OPENS_CLASSES
+#if defined(CURVER)
+  static const char* const keys[] = {KV_PROGID "." KV_STR(CURVER) "\\CLSID", KV_PROGID "." KV_STR(CURVER),
+                                     KV_PROGID "\\CurVer", KV_PROGID, "CLSID\\" KV_CLSID "\\InprocServer32",
+                                     "CLSID\\" KV_CLSID};
+  const HKEY root = HKEY_CLASSES_ROOT;
+#elif defined(OTHER_USER)
+  static const char* const keys[] = {KV_OTHER_KEY};
+  const HKEY root = HKEY_USERS;
+#elif defined(OPENS_DEEP)
+  static const char* const keys[] = {KV_DEEP_KEY "\\NoSuchKey"};
+  const HKEY root = HKEY_CURRENT_USER;
+  HKEY key;
+  if (RegOpenKeyExA(root, KV_DEEP_KEY, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    RegDeleteValueA(key, "Server");
+    RegCloseKey(key);
+  }
+#elif defined(NEEDS_PF) || defined(CRASHES) || defined(HANGS) || defined(LOOPS_MAIN)
+  static const char* const keys[] = {"CLSID\\" KV_CLSID "\\InprocServer32", "CLSID\\" KV_CLSID};
+  const HKEY root = HKEY_CLASSES_ROOT;
+#elif defined(OPENS_CLASSES)
   static const char* const keys[] = {"CLSID\\" KV_CLSID "\\InprocServer32", "CLSID\\" KV_CLSID};
   const HKEY root = HKEY_CLASSES_ROOT;
 #else

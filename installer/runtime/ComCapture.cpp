@@ -1,0 +1,860 @@
+#include "ComCapture.h"
+
+#include <ole2.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "RegRestore.h"
+#include "Utils.h"
+
+namespace {
+
+const char kSwitch[] = "/kvcomhelper";
+const char kResultTag[] = "KVCOM1";
+
+// ---- the result file: tab-separated fields, each line with its checksum ----
+
+uint32_t Checksum(const std::string& text) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : text) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+std::string Hex(const void* data, size_t size) {
+  static const char digits[] = "0123456789ABCDEF";
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  std::string out;
+  out.reserve(size * 2);
+  for (size_t i = 0; i < size; ++i) {
+    out.push_back(digits[p[i] >> 4]);
+    out.push_back(digits[p[i] & 15]);
+  }
+  return out;
+}
+std::string Hex(const std::string& bytes) { return Hex(bytes.data(), bytes.size()); }
+std::string Hex(const std::wstring& text) { return Hex(text.data(), text.size() * sizeof(wchar_t)); }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool Unhex(const std::string& text, std::string& bytes) {
+  if (text.size() % 2) return false;
+  bytes.clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    bytes.push_back(char(hi * 16 + lo));
+  }
+  return true;
+}
+
+bool UnhexWide(const std::string& text, std::wstring& out) {
+  std::string bytes;
+  if (!Unhex(text, bytes) || bytes.size() % sizeof(wchar_t)) return false;
+  out.assign(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+  return true;
+}
+
+bool ReadNumber(const std::string& text, unsigned long& value, int base = 10) {
+  if (text.empty() || text.size() > 10) return false;
+  char* end = nullptr;
+  value = std::strtoul(text.c_str(), &end, base);
+  return end && *end == 0;
+}
+
+std::string Line(const std::vector<std::string>& fields) {
+  std::string body;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) body.push_back('\t');
+    body += fields[i];
+  }
+  char sum[16];
+  std::snprintf(sum, sizeof sum, "%08X", unsigned(Checksum(body)));
+  return body + "\t" + sum + "\n";
+}
+
+bool SplitLine(const std::string& line, std::vector<std::string>& fields) {
+  const size_t tab = line.rfind('\t');
+  if (tab == std::string::npos || line.size() - tab - 1 != 8) return false;
+  const std::string body = line.substr(0, tab);
+  char sum[16];
+  std::snprintf(sum, sizeof sum, "%08X", unsigned(Checksum(body)));
+  if (line.compare(tab + 1, 8, sum) != 0) return false;
+  fields.clear();
+  for (size_t at = 0;;) {
+    const size_t next = body.find('\t', at);
+    fields.push_back(body.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    if (next == std::string::npos) break;
+    at = next + 1;
+  }
+  return true;
+}
+
+std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring Lower(std::wstring text) {
+  if (!text.empty()) CharLowerBuffW(&text[0], DWORD(text.size()));
+  return text;
+}
+
+// ---- calling an export in this process ----
+
+typedef HRESULT(STDAPICALLTYPE* TRegProc)();
+
+// Loads the server and calls its export `name` between `before` and `after`. False when
+// there was no export to call.
+template <typename TBefore, typename TAfter>
+bool CallExport(const std::string& path, const char* name, HRESULT& result, TBefore before, TAfter after) {
+  // Only a successful initialisation (S_OK or S_FALSE) is paired with an uninitialisation.
+  const HRESULT init = OleInitialize(nullptr);
+  if (init != S_OK && init != S_FALSE) return false;
+  bool called = false;
+  if (HMODULE lib = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
+    auto proc = reinterpret_cast<TRegProc>(reinterpret_cast<void*>(GetProcAddress(lib, name)));
+    if (proc && before()) {
+      result = proc();
+      after();
+      called = true;
+    }
+    FreeLibrary(lib);
+  }
+  OleUninitialize();
+  return called;
+}
+
+bool EnablePrivileges() {
+  HANDLE token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
+  bool all = true;
+  for (const char* name : {SE_BACKUP_NAME, SE_RESTORE_NAME}) {
+    TOKEN_PRIVILEGES tp = {};
+    tp.PrivilegeCount = 1;
+    tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    SetLastError(ERROR_SUCCESS);
+    if (!LookupPrivilegeValueA(nullptr, name, &tp.Privileges[0].Luid) ||
+        !AdjustTokenPrivileges(token, FALSE, &tp, 0, nullptr, nullptr) || GetLastError() != ERROR_SUCCESS)
+      all = false;
+  }
+  CloseHandle(token);
+  return all;
+}
+
+std::wstring ScratchName(DWORD pid) { return L"~kvreg" + std::to_wstring(pid); }
+
+// The hives of a copy, loaded below the scratch key: a name there, the real key it copies,
+// and the root name its changes are given under.
+struct THiveSpec {
+  const wchar_t* name;
+  HKEY root;
+  const wchar_t* sub;
+  const wchar_t* rootName;
+};
+const THiveSpec kHives[] = {{L"M", HKEY_LOCAL_MACHINE, nullptr, L"HKEY_LOCAL_MACHINE"},
+                            {L"U", HKEY_CURRENT_USER, nullptr, L"HKEY_CURRENT_USER"},
+                            {L"Users\\.DEFAULT", HKEY_USERS, L".DEFAULT", L"HKEY_USERS\\.DEFAULT"}};
+const size_t kHiveCount = sizeof kHives / sizeof kHives[0];
+
+bool DeleteTree(HKEY parent, const std::wstring& name) {
+  HKEY h;
+  if (RegOpenKeyExW(parent, name.c_str(), 0, KEY_ALL_ACCESS, &h) != ERROR_SUCCESS) return false;
+  wchar_t child[256];
+  for (DWORD size = 256; RegEnumKeyExW(h, 0, child, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+       size = 256)
+    if (!DeleteTree(h, child)) break;
+  RegCloseKey(h);
+  return RegDeleteKeyW(parent, name.c_str()) == ERROR_SUCCESS;
+}
+
+void RemoveScratch(DWORD pid) {
+  const std::wstring base = ScratchName(pid);
+  HKEY h;
+  if (RegOpenKeyExW(HKEY_USERS, base.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return;
+  RegCloseKey(h);
+  for (const THiveSpec& hive : kHives) RegUnLoadKeyW(HKEY_USERS, (base + L"\\" + hive.name).c_str());
+  DeleteTree(HKEY_USERS, base);
+}
+
+// ---- a saved hive as text (the registry's own save format here), by key ----
+
+// The keys of a saved hive: lower-case path below its root -> (path, value lines). Keys that
+// hold only subkeys have no section of their own.
+struct TSection {
+  std::wstring path;
+  std::string body;
+};
+typedef std::map<std::wstring, TSection> THiveText;
+
+// Decodes an escaped string of the save format from `at` up to the unescaped `end`.
+bool Unescape(const std::string& text, size_t& at, char end, std::wstring& out) {
+  out.clear();
+  while (at < text.size()) {
+    const char c = text[at++];
+    if (c == end) return true;
+    if (c != '\\') {
+      out.push_back(wchar_t(static_cast<unsigned char>(c)));
+      continue;
+    }
+    if (at >= text.size()) return false;
+    const char e = text[at++];
+    static const char kEscapes[] = "abtnvfre";
+    static const wchar_t kCodes[] = {7, 8, 9, 10, 11, 12, 13, 27};
+    const char* found = e ? std::strchr(kEscapes, e) : nullptr;
+    if (found) {
+      out.push_back(kCodes[found - kEscapes]);
+    } else if (e == 'x') {
+      unsigned v = 0;
+      int n = 0;
+      for (; n < 4 && at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])); ++n, ++at)
+        v = v * 16 + unsigned(std::isdigit(static_cast<unsigned char>(text[at])) ? text[at] - '0'
+                                                                                 : (text[at] | 0x20) - 'a' + 10);
+      if (!n) return false;
+      out.push_back(wchar_t(v));
+    } else if (e >= '0' && e <= '7') {
+      unsigned v = unsigned(e - '0');
+      for (int n = 1; n < 3 && at < text.size() && text[at] >= '0' && text[at] <= '7'; ++n, ++at)
+        v = v * 8 + unsigned(text[at] - '0');
+      out.push_back(wchar_t(v));
+    } else {
+      out.push_back(wchar_t(static_cast<unsigned char>(e)));
+    }
+  }
+  return false;
+}
+
+bool ParseHive(const std::string& text, THiveText& hive) {
+  hive.clear();
+  if (text.compare(0, 23, "WINE REGISTRY Version 2") != 0) return false;
+  TSection* section = nullptr;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (text[at] == '[') {
+      size_t p = at + 1;
+      std::wstring path;
+      if (!Unescape(text, p, ']', path)) return false;
+      TSection& s = hive[Lower(path)];
+      s.path = path;
+      s.body.clear();
+      section = &s;
+    } else if (section && at < end && text[at] != '#') {
+      section->body.append(text, at, end - at + 1);
+    }
+    at = end + 1;
+  }
+  return true;
+}
+
+bool ExistsIn(const THiveText& hive, const std::wstring& lower) {
+  if (lower.empty() || hive.count(lower)) return true;
+  const std::wstring below = lower + L"\\";
+  const auto next = hive.lower_bound(below);
+  return next != hive.end() && next->first.compare(0, below.size(), below) == 0;
+}
+
+// The values of a section's lines: lower-case name -> (name, its text).
+std::map<std::wstring, std::pair<std::wstring, std::string>> ValuesOf(const std::string& body) {
+  std::map<std::wstring, std::pair<std::wstring, std::string>> values;
+  size_t at = 0;
+  while (at < body.size()) {
+    // A value's text runs on over lines that end in a backslash.
+    size_t end = at;
+    for (;;) {
+      end = body.find('\n', end);
+      if (end == std::string::npos) {
+        end = body.size();
+        break;
+      }
+      size_t last = end;
+      while (last > at && body[last - 1] == '\r') --last;
+      if (last > at && body[last - 1] == '\\') {
+        ++end;
+        continue;
+      }
+      break;
+    }
+    const std::string line = body.substr(at, end - at);
+    at = end + 1;
+    std::wstring name;
+    size_t p = 0;
+    if (line.empty()) continue;
+    if (line[0] == '@') {
+      p = 1;
+    } else if (line[0] == '"') {
+      p = 1;
+      if (!Unescape(line, p, '"', name)) continue;
+    } else {
+      continue;
+    }
+    values[Lower(name)] = {name, line.substr(p)};
+  }
+  return values;
+}
+
+std::wstring Parent(const std::wstring& path) {
+  const size_t slash = path.rfind(L'\\');
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+bool ReadValue(HKEY key, const std::wstring& name, DWORD& type, std::string& data) {
+  DWORD size = 0;
+  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+  data.assign(size, '\0');
+  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, size ? reinterpret_cast<BYTE*>(&data[0]) : nullptr, &size) !=
+      ERROR_SUCCESS)
+    return false;
+  data.resize(size);
+  return true;
+}
+
+// Adds the changes from `before` to `after` of the hive loaded at `copy`, given under
+// `rootName`. False when one cannot be given (a value on the root itself, a value that
+// cannot be read).
+bool Diff(const THiveText& before, const THiveText& after, HKEY copy, const std::wstring& rootName,
+          std::vector<TComChange>& changes) {
+  auto full = [&rootName](const std::wstring& path) { return rootName + L"\\" + path; };
+  bool whole = true;
+  // Keys taken away, each at the highest key gone.
+  std::set<std::wstring> gone;
+  for (const auto& b : before) {
+    if (after.count(b.first)) continue;
+    if (b.first.empty()) return false;
+    if (ExistsIn(after, b.first)) {
+      for (const auto& v : ValuesOf(b.second.body)) {
+        TComChange c;
+        c.kind = TComChange::ValueGone;
+        c.key = full(b.second.path);
+        c.name = v.second.first;
+        changes.push_back(c);
+      }
+      continue;
+    }
+    std::wstring top = b.second.path;
+    while (!Parent(top).empty() && !ExistsIn(after, Lower(Parent(top)))) top = Parent(top);
+    gone.insert(Lower(top) + L"\\");
+  }
+  std::wstring last;
+  for (const std::wstring& g : gone) {
+    if (!last.empty() && g.compare(0, last.size(), last) == 0) continue;
+    last = g;
+    TComChange c;
+    c.kind = TComChange::KeyGone;
+    // The key's own spelling: from a section at or below it.
+    const auto at = before.lower_bound(g.substr(0, g.size() - 1));
+    c.key = full(at->second.path.substr(0, g.size() - 1));
+    changes.push_back(c);
+  }
+  for (const auto& a : after) {
+    const auto b = before.find(a.first);
+    if (b != before.end() && b->second.body == a.second.body) continue;
+    if (a.first.empty()) return false;
+    HKEY key;
+    if (RegOpenKeyExW(copy, a.second.path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    const auto now = ValuesOf(a.second.body);
+    const auto was = b == before.end() ? decltype(now)() : ValuesOf(b->second.body);
+    if (b == before.end() && !ExistsIn(before, a.first)) {
+      TComChange c;
+      c.kind = TComChange::KeyMade;
+      c.key = full(a.second.path);
+      changes.push_back(c);
+    }
+    for (const auto& v : now) {
+      const auto w = was.find(v.first);
+      if (w != was.end() && w->second.second == v.second.second) continue;
+      TComChange c;
+      c.kind = TComChange::ValueSet;
+      c.key = full(a.second.path);
+      c.name = v.second.first;
+      if (!ReadValue(key, c.name, c.type, c.data)) whole = false;
+      changes.push_back(c);
+    }
+    for (const auto& w : was) {
+      if (now.count(w.first)) continue;
+      TComChange c;
+      c.kind = TComChange::ValueGone;
+      c.key = full(a.second.path);
+      c.name = w.second.first;
+      changes.push_back(c);
+    }
+    RegCloseKey(key);
+  }
+  return whole;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::string out;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  const DWORD size = GetFileSize(h, nullptr);
+  if (size != INVALID_FILE_SIZE && size > 0) {
+    out.resize(size);
+    DWORD got = 0;
+    if (!ReadFile(h, &out[0], size, &got, nullptr)) got = 0;
+    out.resize(got);
+  }
+  CloseHandle(h);
+  return out;
+}
+
+bool SaveHive(HKEY key, const std::string& file, THiveText& text) {
+  DeleteFileA(file.c_str());
+  const bool saved = RegSaveKeyA(key, file.c_str(), nullptr) == ERROR_SUCCESS && ParseHive(ReadWhole(file), text);
+  DeleteFileA(file.c_str());
+  return saved;
+}
+
+// ---- the helper's copy of the registry ----
+
+struct TCopy {
+  DWORD pid = 0;  // of the program the helper serves: the scratch key is named by it
+  std::string tempBase;
+  HKEY base = nullptr;
+  HKEY hives[kHiveCount] = {};
+  THiveText texts[kHiveCount];
+  HANDLE changed[kHiveCount] = {};
+  HKEY users = nullptr, classes = nullptr, config = nullptr, dyn = nullptr;
+  bool overridden = false;
+};
+TCopy* g_copy = nullptr;  // for the crash filter
+
+void Override(TCopy& copy, bool on) {
+  RegOverridePredefKey(HKEY_LOCAL_MACHINE, on ? copy.hives[0] : nullptr);
+  RegOverridePredefKey(HKEY_CURRENT_USER, on ? copy.hives[1] : nullptr);
+  RegOverridePredefKey(HKEY_USERS, on ? copy.users : nullptr);
+  RegOverridePredefKey(HKEY_CLASSES_ROOT, on ? copy.classes : nullptr);
+  RegOverridePredefKey(HKEY_CURRENT_CONFIG, on ? copy.config : nullptr);
+  RegOverridePredefKey(HKEY_DYN_DATA, on ? copy.dyn : nullptr);
+  copy.overridden = on;
+}
+
+void CloseCopy(TCopy& copy) {
+  if (copy.overridden) Override(copy, false);
+  for (HKEY* k : {&copy.users, &copy.classes, &copy.config, &copy.dyn, &copy.base})
+    if (*k) RegCloseKey(*k), *k = nullptr;
+  for (size_t i = 0; i < kHiveCount; ++i) {
+    if (copy.hives[i]) RegCloseKey(copy.hives[i]), copy.hives[i] = nullptr;
+    if (copy.changed[i]) CloseHandle(copy.changed[i]), copy.changed[i] = nullptr;
+  }
+  RemoveScratch(copy.pid);
+}
+
+// Takes the symbolic links out of a saved hive: loaded, a link would point into the real
+// registry (its target is a full path), and what went through it (a server's write, the
+// copy's deletion) would land there.
+bool WithoutLinks(const std::string& file) {
+  const std::string text = ReadWhole(file);
+  std::string out;
+  out.reserve(text.size());
+  size_t section = std::string::npos;  // where the current key's section began in `out`
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (text[at] == '[') section = out.size();
+    if (text.compare(at, 5, "#link") == 0 && section != std::string::npos) {
+      // The rest of the link's section goes with it.
+      out.resize(section);
+      size_t next = end;
+      while (next < text.size() && text[next] != '[') {
+        const size_t eol = text.find('\n', next);
+        next = eol == std::string::npos ? text.size() : eol + 1;
+      }
+      at = next;
+      section = std::string::npos;
+      continue;
+    }
+    out.append(text, at, end - at);
+    at = end;
+  }
+  if (out.size() == text.size()) return true;
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(h, out.data(), DWORD(out.size()), &written, nullptr) && written == out.size();
+  CloseHandle(h);
+  return ok;
+}
+
+// Whether the copy holds a key of the save with as many values.
+bool Holds(HKEY copy, const TSection& section) {
+  HKEY key;
+  if (RegOpenKeyExW(copy, section.path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  DWORD values = 0;
+  const bool same = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                                     nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+                    values == ValuesOf(section.body).size();
+  RegCloseKey(key);
+  return same;
+}
+
+// Copies the real registry below the scratch key: each hive saved whole and loaded there,
+// then checked against the real key.
+bool MakeCopy(TCopy& copy, std::string& why) {
+  const std::wstring base = ScratchName(copy.pid);
+  RemoveScratch(copy.pid);
+  why = "no privilege to save and load keys";
+  if (!EnablePrivileges()) return false;
+  why = "no scratch key";
+  if (RegCreateKeyExW(HKEY_USERS, base.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy.base, nullptr) !=
+          ERROR_SUCCESS ||
+      RegCreateKeyExW(copy.base, L"Users", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy.users, nullptr) !=
+          ERROR_SUCCESS ||
+      RegCreateKeyExW(copy.base, L"Dyn", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy.dyn, nullptr) != ERROR_SUCCESS)
+    return false;
+  for (size_t i = 0; i < kHiveCount; ++i) {
+    HKEY real = kHives[i].root;
+    why = "no copy of " + Narrow(kHives[i].rootName);
+    if (kHives[i].sub && RegOpenKeyExW(kHives[i].root, kHives[i].sub, 0, KEY_READ, &real) != ERROR_SUCCESS)
+      return false;
+    const std::string file = copy.tempBase + char('a' + i) + ".hiv";
+    DeleteFileA(file.c_str());
+    bool made =
+        RegSaveKeyA(real, file.c_str(), nullptr) == ERROR_SUCCESS && WithoutLinks(file) &&
+        ParseHive(ReadWhole(file), copy.texts[i]) &&
+        RegLoadKeyW(HKEY_USERS, (base + L"\\" + kHives[i].name).c_str(), WideText(file).c_str()) == ERROR_SUCCESS &&
+        RegOpenKeyExW(copy.base, kHives[i].name, 0, KEY_ALL_ACCESS, &copy.hives[i]) == ERROR_SUCCESS;
+    // A load that did nothing: the copy must hold the keys and values saved, checked at
+    // the first and the last key of the save.
+    if (made)
+      made = !copy.texts[i].empty() && Holds(copy.hives[i], copy.texts[i].begin()->second) &&
+             Holds(copy.hives[i], copy.texts[i].rbegin()->second);
+    DeleteFileA(file.c_str());
+    if (real != kHives[i].root) RegCloseKey(real);
+    if (!made) return false;
+    copy.changed[i] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  }
+  why = "no classes key in the copy";
+  if (RegOpenKeyExW(copy.hives[0], L"Software\\Classes", 0, KEY_ALL_ACCESS, &copy.classes) != ERROR_SUCCESS)
+    return false;
+  if (RegCreateKeyExW(copy.hives[0], L"System\\CurrentControlSet\\Hardware Profiles\\Current", 0, nullptr, 0,
+                      KEY_ALL_ACCESS, nullptr, &copy.config, nullptr) != ERROR_SUCCESS)
+    return false;
+  return true;
+}
+
+// Whether a key of the copy that is no hive holds anything beyond `keys` subkeys.
+bool HoldsMore(HKEY key, DWORD keys) {
+  DWORD subkeys = 0, values = 0;
+  return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                          nullptr, nullptr) != ERROR_SUCCESS ||
+         subkeys != keys || values != 0;
+}
+
+// Captures one registration against the copy: what it changed in each hive since the last.
+void Capture(TCopy& copy, const std::string& file, TComResult& result) {
+  for (size_t i = 0; i < kHiveCount; ++i) {
+    ResetEvent(copy.changed[i]);
+    if (RegNotifyChangeKeyValue(copy.hives[i], TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
+                                copy.changed[i], TRUE) != ERROR_SUCCESS)
+      SetEvent(copy.changed[i]);
+  }
+  result.called = CallExport(
+      file, "DllRegisterServer", result.result,
+      [&copy] {
+        Override(copy, true);
+        return true;
+      },
+      [&copy] { Override(copy, false); });
+  bool whole = !HoldsMore(copy.users, 1) && !HoldsMore(copy.dyn, 0);
+  for (size_t i = 0; whole && i < kHiveCount; ++i) {
+    if (WaitForSingleObject(copy.changed[i], 0) != WAIT_OBJECT_0) continue;
+    THiveText now;
+    whole = SaveHive(copy.hives[i], copy.tempBase + "now.hiv", now) &&
+            Diff(copy.texts[i], now, copy.hives[i], kHives[i].rootName, result.changes);
+    copy.texts[i].swap(now);
+  }
+  result.captured = result.called && whole;
+  if (!result.captured) result.changes.clear();
+}
+
+LONG WINAPI CrashFilter(EXCEPTION_POINTERS*) {
+  if (g_copy) CloseCopy(*g_copy);
+  TerminateProcess(GetCurrentProcess(), 3);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+bool WriteAll(HANDLE file, const std::string& text) {
+  DWORD written = 0;
+  return WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size() &&
+         FlushFileBuffers(file);
+}
+
+// The job: the call, the pid the scratch key is named by, the semaphore to release as each
+// server begins, the result file, then the servers.
+int RunHelper(const std::string& jobFile) {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  // A server that crashes ends the helper at once, its copy of the registry taken away.
+  SetUnhandledExceptionFilter(CrashFilter);
+  std::vector<std::string> lines;
+  {
+    const std::string job = ReadWhole(jobFile);
+    size_t at = 0;
+    while (at < job.size()) {
+      size_t end = job.find('\n', at);
+      if (end == std::string::npos) end = job.size();
+      lines.push_back(job.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+  unsigned long call = 0, pid = 0, step = 0;
+  if (lines.size() < 4 || !ReadNumber(lines[0], call) || call > 2 || !ReadNumber(lines[1], pid) ||
+      !ReadNumber(lines[2], step))
+    return 2;
+  const HANDLE semaphore = reinterpret_cast<HANDLE>(uintptr_t(step));
+  HANDLE out = CreateFileA(lines[3].c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return 2;
+  WriteAll(out, ComResultHeader());
+  TCopy copy;
+  copy.pid = pid;
+  char temp[MAX_PATH];
+  copy.tempBase = std::string(GetTempPathA(MAX_PATH, temp) ? temp : "") + "~kvreg" + std::to_string(pid);
+  bool copied = false;
+  std::string why;
+  for (size_t i = 4; i < lines.size(); ++i) {
+    ReleaseSemaphore(semaphore, 1, nullptr);
+    TComResult result;
+    if (call == unsigned(TComCall::Capture)) {
+      if (!g_copy) {
+        g_copy = &copy;
+        copied = MakeCopy(copy, why);
+      }
+      if (copied)
+        Capture(copy, lines[i], result);
+      else
+        result.failure = "no copy of the registry could be made: " + why;
+    } else {
+      const char* name = call == unsigned(TComCall::Register) ? "DllRegisterServer" : "DllUnregisterServer";
+      result.called = CallExport(
+          lines[i], name, result.result, [] { return true; }, [] {});
+    }
+    if (!WriteAll(out, ComResultLines(i - 4, result))) break;
+  }
+  if (g_copy) CloseCopy(copy);
+  g_copy = nullptr;
+  CloseHandle(out);
+  return 0;
+}
+
+std::string g_helper;
+
+std::string HelperProgram() {
+  if (!g_helper.empty()) return g_helper;
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return n && n < MAX_PATH ? std::string(path, n) : std::string();
+}
+
+// Waits for the helper with the thread's messages pumped: each server has its limit from
+// when it begins. Returns false when a server outran it (the helper is then ended).
+bool WaitForHelper(HANDLE process, HANDLE semaphore) {
+  DWORD began = GetTickCount();
+  for (;;) {
+    const DWORD spent = GetTickCount() - began;
+    if (spent >= kComServerLimitMs) {
+      TerminateProcess(process, 4);
+      WaitForSingleObject(process, 5000);
+      return false;
+    }
+    const HANDLE handles[] = {process, semaphore};
+    const DWORD r = MsgWaitForMultipleObjects(2, handles, FALSE, kComServerLimitMs - spent, QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0) return true;
+    if (r == WAIT_OBJECT_0 + 1) {
+      began = GetTickCount();
+    } else if (r == WAIT_OBJECT_0 + 2) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+    } else if (r == WAIT_FAILED) {
+      TerminateProcess(process, 4);
+      return false;
+    }
+  }
+}
+
+bool IsServerFile(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : LowerCase(path.substr(dot));
+  return ext == ".ocx" || ext == ".dll" || ext == ".ax";
+}
+
+}  // namespace
+
+std::string ComResultHeader() { return Line({kResultTag}); }
+
+std::string ComResultLines(size_t index, const TComResult& result) {
+  std::string lines;
+  for (const TComChange& c : result.changes) {
+    std::vector<std::string> f = {std::string(1, char(c.kind)), Hex(c.key)};
+    if (c.kind == TComChange::ValueSet || c.kind == TComChange::ValueGone) f.push_back(Hex(c.name));
+    if (c.kind == TComChange::ValueSet) {
+      f.push_back(std::to_string(c.type));
+      f.push_back(Hex(c.data));
+    }
+    lines += Line(f);
+  }
+  char code[16];
+  std::snprintf(code, sizeof code, "%08lX", static_cast<unsigned long>(result.result));
+  return lines + Line({"E", std::to_string(index), result.called ? "1" : "0", code, result.captured ? "1" : "0",
+                       std::to_string(result.changes.size()), Hex(result.failure)});
+}
+
+std::vector<TComResult> ReadComResults(const std::string& bytes, size_t count) {
+  std::vector<TComResult> results;
+  std::vector<std::string> f;
+  size_t at = bytes.find('\n');
+  if (at == std::string::npos || !SplitLine(bytes.substr(0, at), f) || f.size() != 1 || f[0] != kResultTag)
+    return results;
+  ++at;
+  TComResult current;
+  while (at < bytes.size() && results.size() < count) {
+    const size_t end = bytes.find('\n', at);
+    if (end == std::string::npos || !SplitLine(bytes.substr(at, end - at), f) || f[0].size() != 1) break;
+    at = end + 1;
+    const char kind = f[0][0];
+    if (kind == 'E') {
+      unsigned long index = 0, changes = 0, code = 0;
+      std::string failure;
+      if (f.size() != 7 || !ReadNumber(f[1], index) || index != results.size() || (f[2] != "0" && f[2] != "1") ||
+          !ReadNumber(f[3], code, 16) || (f[4] != "0" && f[4] != "1") || !ReadNumber(f[5], changes) ||
+          changes != current.changes.size() || !Unhex(f[6], failure))
+        break;
+      current.called = f[2] == "1";
+      current.result = HRESULT(code);
+      current.captured = f[4] == "1";
+      current.failure = failure;
+      results.push_back(std::move(current));
+      current = TComResult();
+      continue;
+    }
+    TComChange c;
+    c.kind = TComChange::TKind(kind);
+    const size_t fields = kind == 'V' ? 5 : kind == 'X' ? 3 : 2;
+    unsigned long type = 0;
+    if ((kind != 'K' && kind != 'R' && kind != 'V' && kind != 'X') || f.size() != fields || !UnhexWide(f[1], c.key) ||
+        c.key.empty() || (fields >= 3 && !UnhexWide(f[2], c.name)) ||
+        (kind == 'V' && (!ReadNumber(f[3], type) || !Unhex(f[4], c.data))))
+      break;
+    c.type = DWORD(type);
+    current.changes.push_back(std::move(c));
+  }
+  return results;
+}
+
+std::string ComScratchKey(DWORD pid) { return "HKEY_USERS\\" + Narrow(ScratchName(pid)); }
+
+void RemoveComScratch(DWORD pid) {
+  EnablePrivileges();
+  RemoveScratch(pid);
+}
+
+void SetComHelperProgram(const std::string& program) { g_helper = program; }
+
+std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::string>& files) {
+  std::vector<TComResult> results(files.size());
+  std::vector<size_t> todo;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (IsServerFile(files[i]))
+      todo.push_back(i);
+    else
+      results[i].failure = "not a server file";
+  }
+  const std::string program = HelperProgram();
+  char temp[MAX_PATH];
+  const std::string base = std::string(GetTempPathA(MAX_PATH, temp) ? temp : "") + "~kvcom" +
+                           std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
+  const std::string jobFile = base + ".job", resultFile = base + ".out";
+  // A helper left running when this process ends (killed) is ended with it.
+  const HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  if (job) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  const HANDLE semaphore = CreateSemaphoreA(&inherit, 0, 0x7FFFFFFF, nullptr);
+  size_t next = 0;
+  while (next < todo.size()) {
+    std::string text = std::to_string(unsigned(call)) + "\n" + std::to_string(GetCurrentProcessId()) + "\n" +
+                       std::to_string(uintptr_t(semaphore)) + "\n" + resultFile + "\n";
+    for (size_t i = next; i < todo.size(); ++i) text += files[todo[i]] + "\n";
+    HANDLE h = CreateFileA(jobFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const bool written = h != INVALID_HANDLE_VALUE && WriteAll(h, text);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    DeleteFileA(resultFile.c_str());
+    std::string command = "\"" + program + "\" " + kSwitch + " \"" + jobFile + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!semaphore || program.empty() || !written ||
+        !CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si,
+                        &pi)) {
+      for (size_t i = next; i < todo.size(); ++i) results[todo[i]].failure = "the helper process could not start";
+      break;
+    }
+    if (job) AssignProcessToJobObject(job, pi.hProcess);
+    ResumeThread(pi.hThread);
+    CloseHandle(pi.hThread);
+    const bool ended = WaitForHelper(pi.hProcess, semaphore);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    while (WaitForSingleObject(semaphore, 0) == WAIT_OBJECT_0) {
+    }
+    if (call == TComCall::Capture && (!ended || code != 0)) RemoveComScratch(GetCurrentProcessId());
+    const std::vector<TComResult> got = ReadComResults(ReadWhole(resultFile), todo.size() - next);
+    for (const TComResult& r : got) results[todo[next++]] = r;
+    if (next < todo.size()) {
+      char reason[96];
+      if (!ended)
+        std::snprintf(reason, sizeof reason, "did not end within %lu s",
+                      static_cast<unsigned long>(kComServerLimitMs / 1000));
+      else if (code != 0)
+        std::snprintf(reason, sizeof reason, "crashed (its helper process ended with code %lu)",
+                      static_cast<unsigned long>(code));
+      else
+        std::snprintf(reason, sizeof reason, "its helper process gave no whole result");
+      results[todo[next++]].failure = reason;
+    }
+  }
+  if (semaphore) CloseHandle(semaphore);
+  if (job) CloseHandle(job);
+  DeleteFileA(jobFile.c_str());
+  DeleteFileA(resultFile.c_str());
+  return results;
+}
+
+bool RunComHelperIfAsked(int& code) {
+  // The switch right after the program's name.
+  const char* at = GetCommandLineA();
+  if (*at == '"') {
+    at = std::strchr(at + 1, '"');
+    if (!at) return false;
+    ++at;
+  } else {
+    while (*at && *at != ' ') ++at;
+  }
+  while (*at == ' ') ++at;
+  if (std::strncmp(at, kSwitch, sizeof kSwitch - 1) != 0 || (at[sizeof kSwitch - 1] != ' ' && at[sizeof kSwitch - 1]))
+    return false;
+  at += sizeof kSwitch - 1;
+  while (*at == ' ') ++at;
+  std::string job(at);
+  if (job.size() >= 2 && job.front() == '"' && job.back() == '"') job = job.substr(1, job.size() - 2);
+  code = RunHelper(job);
+  return true;
+}

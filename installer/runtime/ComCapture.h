@@ -1,0 +1,60 @@
+// Calls of self-registering COM servers' exports in a helper process of their own (the
+// running program started again with an internal switch): a server that crashes, hangs or
+// loops in DllMain fails there, while the caller stays responsive. A registration can be
+// captured instead of made: it then runs against a copy of the registry, and what it wrote
+// comes back as data for the caller to apply.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// One change a captured registration made. Paths start with the root's name
+// ("HKEY_LOCAL_MACHINE\Software\..."); what the server wrote through HKEY_CLASSES_ROOT is
+// given where it lands, under HKEY_LOCAL_MACHINE\Software\Classes.
+struct TComChange {
+  enum TKind : char { KeyMade = 'K', KeyGone = 'R', ValueSet = 'V', ValueGone = 'X' };
+  TKind kind = KeyMade;
+  std::wstring key, name;
+  DWORD type = 0;
+  std::string data;
+};
+
+enum class TComCall { Capture, Register, Unregister };
+
+// What became of one server.
+struct TComResult {
+  bool called = false;  // the export was found and returned
+  HRESULT result = E_FAIL;
+  bool captured = false;  // Capture: `changes` hold every change its registration made
+  std::string failure;    // why not, when the call did not return: for the log
+  std::vector<TComChange> changes;
+  bool Succeeded() const { return called && result == S_OK; }
+};
+
+// How long one server may take before its helper is ended and the server counts as failed.
+const DWORD kComServerLimitMs = 30000;
+
+// Calls the export of every server in one helper process (one more only after a server that
+// crashed or hung), waiting with the calling thread's messages pumped. One result a file, in
+// order. Captures change nothing in the real registry.
+std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::string>& files);
+
+// The program started as the helper: by default the running one.
+void SetComHelperProgram(const std::string& program);
+
+// The key below HKEY_USERS that holds the registry copy of the helpers of process `pid`
+// while a capture runs: a run notes it missing before its capture.
+std::string ComScratchKey(DWORD pid);
+// Takes away what a helper of process `pid` that was ended left of its copy.
+void RemoveComScratch(DWORD pid);
+
+// The helper's side: true when the command line asks for a helper, which then ran; its exit
+// code in `code`.
+bool RunComHelperIfAsked(int& code);
+
+// The result file of a helper as lines, and back: the results of the servers that are whole
+// in it (a damaged or cut one and those after it are missing). For the helper and its tests.
+std::string ComResultHeader();
+std::string ComResultLines(size_t index, const TComResult& result);
+std::vector<TComResult> ReadComResults(const std::string& bytes, size_t count);

@@ -1,0 +1,156 @@
+#include "SComApply.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <set>
+
+#include "SRunRecord.h"
+
+namespace {
+
+std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring Lower(std::wstring text) {
+  if (!text.empty()) CharLowerBuffW(&text[0], DWORD(text.size()));
+  return text;
+}
+
+// The root and the key below it of a path as captures give it.
+bool Split(const std::wstring& path, HKEY& root, std::wstring& key) {
+  static const struct {
+    const wchar_t* name;
+    HKEY root;
+  } kRoots[] = {{L"HKEY_LOCAL_MACHINE\\", HKEY_LOCAL_MACHINE},
+                {L"HKEY_CURRENT_USER\\", HKEY_CURRENT_USER},
+                {L"HKEY_USERS\\", HKEY_USERS}};
+  for (const auto& r : kRoots) {
+    const size_t n = wcslen(r.name);
+    if (path.size() > n && _wcsnicmp(path.c_str(), r.name, n) == 0) {
+      root = r.root;
+      key = path.substr(n);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DeleteTree(HKEY parent, const std::wstring& name) {
+  HKEY h;
+  const LONG r = RegOpenKeyExW(parent, name.c_str(), 0, KEY_ALL_ACCESS, &h);
+  if (r == ERROR_FILE_NOT_FOUND) return true;
+  if (r != ERROR_SUCCESS) return false;
+  wchar_t child[256];
+  for (DWORD size = 256; RegEnumKeyExW(h, 0, child, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+       size = 256)
+    if (!DeleteTree(h, child)) break;
+  RegCloseKey(h);
+  return RegDeleteKeyW(parent, name.c_str()) == ERROR_SUCCESS;
+}
+
+bool Make(const TComChange& c) {
+  HKEY root, key;
+  std::wstring sub;
+  if (!Split(c.key, root, sub)) return false;
+  if (c.kind == TComChange::KeyGone) return DeleteTree(root, sub);
+  if (c.kind == TComChange::ValueGone) {
+    if (RegOpenKeyExW(root, sub.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return false;
+    const LONG r = RegDeleteValueW(key, c.name.c_str());
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
+  }
+  if (RegCreateKeyExW(root, sub.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  LONG r = ERROR_SUCCESS;
+  if (c.kind == TComChange::ValueSet)
+    r = RegSetValueExW(key, c.name.c_str(), 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
+                       DWORD(c.data.size()));
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS;
+}
+
+std::string Code(HRESULT result) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
+  return text;
+}
+
+}  // namespace
+
+bool ApplyComChanges(TRunRecord& record, const std::vector<TComChange>& changes, int& failed) {
+  // Keys noted whole by this apply: the values set in them are in their notes.
+  std::set<std::wstring> noted;
+  auto inNoted = [&noted](const std::wstring& key) {
+    const std::wstring k = Lower(key);
+    for (const std::wstring& n : noted)
+      if (k == n || (k.size() > n.size() && k.compare(0, n.size(), n) == 0 && k[n.size()] == L'\\')) return true;
+    return false;
+  };
+  for (const TComChange& c : changes) {
+    const std::string key = Narrow(c.key);
+    bool ok = true;
+    if (c.kind == TComChange::KeyMade || c.kind == TComChange::KeyGone) {
+      if (!inNoted(c.key)) {
+        ok = record.NoteRegKey(key);
+        noted.insert(Lower(c.key));
+      }
+    } else if (!inNoted(c.key)) {
+      ok = record.NoteRegValue(key, Narrow(c.name));
+    }
+    if (!ok) return false;
+    if (!Make(c)) ++failed;
+  }
+  return true;
+}
+
+bool RegisterComServers(TRunRecord& record, const std::vector<std::string>& files, TComOutcome& outcome) {
+  if (files.empty()) return true;
+  // Noted missing: a run killed during a capture leaves no copy of the registry behind.
+  if (!record.NoteRegKey(ComScratchKey(GetCurrentProcessId()))) return false;
+  const std::vector<TComResult> captures = CallComServers(TComCall::Capture, files);
+  std::vector<std::string> own;  // registered by their own call
+  for (size_t i = 0; i < files.size(); ++i) {
+    const TComResult& r = captures[i];
+    const std::string& file = files[i];
+    if (r.captured && r.result == S_OK) {
+      int failed = 0;
+      if (!ApplyComChanges(record, r.changes, failed)) return false;
+      if (failed) {
+        outcome.log.push_back("COM server " + file + ": " + std::to_string(failed) +
+                              " of its registry changes could not be made");
+        continue;
+      }
+      outcome.registered.push_back(file);
+    } else if (r.called) {
+      outcome.log.push_back("COM server " + file + ": its registration could not be captured (result " +
+                            Code(r.result) + "); it registers itself");
+      if (!record.NoteComServer(file)) return false;
+      own.push_back(file);
+    } else if (!r.failure.empty() && r.failure.compare(0, 7, "no copy") == 0) {
+      outcome.log.push_back("COM server " + file + ": its registration could not be captured (" + r.failure +
+                            "); it registers itself");
+      if (!record.NoteComServer(file)) return false;
+      own.push_back(file);
+    } else {
+      outcome.log.push_back("COM server " + file + " not registered: " +
+                            (r.failure.empty() ? std::string("no DllRegisterServer to call") : r.failure));
+    }
+  }
+  if (own.empty()) return true;
+  const std::vector<TComResult> calls = CallComServers(TComCall::Register, own);
+  for (size_t i = 0; i < own.size(); ++i) {
+    if (calls[i].Succeeded()) {
+      outcome.registered.push_back(own[i]);
+    } else {
+      outcome.log.push_back("COM server " + own[i] + " not registered: " +
+                            (calls[i].called ? "result " + Code(calls[i].result) : calls[i].failure));
+    }
+  }
+  return true;
+}
