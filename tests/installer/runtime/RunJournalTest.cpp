@@ -1,15 +1,20 @@
 #include "RunJournal.h"
 
 #include <gtest/gtest.h>
+#include <sddl.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
 
 #include "Common.h"
+#include "Files.h"
 #include "RegOp.h"
 #include "RegRestore.h"
 #include "SysTestUtil.h"
 #include "TestTool.h"
+#include "Utils.h"
 
 namespace {
 
@@ -475,3 +480,228 @@ TEST(RunJournal, DeletingOneNameOfAFileKeepsTheOthersAttributes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Takes from everyone the right to change a key or delete it (reading stays), as a key of
+// another user or of the system stands; the key's own access comes back at the end.
+class TNoAccess {
+ public:
+  TNoAccess(HKEY root, const std::string& key) : root_(root), key_(key) {
+    HKEY h;
+    if (RegOpenKeyExA(root_, key_.c_str(), 0, READ_CONTROL | WRITE_DAC, &h) != ERROR_SUCCESS) return;
+    DWORD size = 0;
+    RegGetKeySecurity(h, DACL_SECURITY_INFORMATION, nullptr, &size);
+    saved_.resize(size);
+    if (!size || RegGetKeySecurity(h, DACL_SECURITY_INFORMATION, saved_.data(), &size) != ERROR_SUCCESS)
+      saved_.clear();
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(D;;0x10006;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1, &sd,
+                                                         nullptr);
+    denied_ = !saved_.empty() && RegSetKeySecurity(h, DACL_SECURITY_INFORMATION, sd) == ERROR_SUCCESS;
+    LocalFree(sd);
+    RegCloseKey(h);
+  }
+  ~TNoAccess() { Grant(); }
+  bool Denied() const { return denied_; }
+  void Grant() {
+    if (!denied_) return;
+    HKEY h;
+    if (RegOpenKeyExA(root_, key_.c_str(), 0, WRITE_DAC, &h) != ERROR_SUCCESS) return;
+    RegSetKeySecurity(h, DACL_SECURITY_INFORMATION, saved_.data());
+    RegCloseKey(h);
+    denied_ = false;
+  }
+
+ private:
+  HKEY root_;
+  std::string key_;
+  std::vector<BYTE> saved_;
+  bool denied_ = false;
+};
+
+const std::string kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+
+}  // namespace
+
+// A step of the recovery that cannot be done (its key cannot be changed) is a failed step:
+// named with its reason, kept for the next start, and done by the first start that can.
+TEST(RunJournal, RecoveryStepWithoutAccessIsFailedKeptAndDoneLater) {
+  const std::string dir = systest::Scratch("journal_noaccess");
+  const std::string folder = dir + "Runs", sub = kKey.substr(18), made = kKey + "\\Made";
+  const std::string pendingFrom = dir + "Xp.dll", pendingTo = dir + "p.dll";
+  // Each row: the state before the run, the run's change (and the state it left when
+  // `after`), the key denied, whether the change is still there, and its undo done.
+  const struct {
+    const char* name;
+    bool after;
+    std::function<TRunEntry()> run;
+    HKEY deniedRoot;
+    std::string denied;
+    std::function<bool()> changed;
+  } rows[] = {
+      {"a key the run made", false,
+       [&] {
+         TRunEntry e = Entry(TRunStep::RegKey, made);
+         e.key.reset(new TRegKeySnapshot(made));
+         WriteRegValueSimple(made, "Run", "the run's", false);
+         return e;
+       },
+       HKEY_CURRENT_USER, sub + "\\Made", [&] { return RegKeyExists(made); }},
+      {"a key the run made, with its state after", true,
+       [&] {
+         TRunEntry e = Entry(TRunStep::RegKey, made);
+         e.key.reset(new TRegKeySnapshot(made));
+         WriteRegValueSimple(made, "Run", "the run's", false);
+         e.keyAfter.reset(new TRegKeySnapshot(made));
+         return e;
+       },
+       HKEY_CURRENT_USER, sub + "\\Made", [&] { return RegKeyExists(made); }},
+      {"a value added to a key that was there, with its state after", true,
+       [&] {
+         WriteRegValueSimple(kKey, "Theirs", "earlier", false);
+         TRunEntry e = Entry(TRunStep::RegKey, kKey);
+         e.key.reset(new TRegKeySnapshot(kKey));
+         WriteRegValueSimple(kKey, "Run", "the run's", false);
+         e.keyAfter.reset(new TRegKeySnapshot(kKey));
+         return e;
+       },
+       HKEY_CURRENT_USER, sub, [&] { return ReadRegValue(kKey, "Run", "") == "the run's"; }},
+      {"a value the run made", false,
+       [&] {
+         WriteRegValueSimple(kKey, "Theirs", "earlier", false);
+         TRunEntry e = Entry(TRunStep::RegValue, kKey);
+         e.value.reset(new TRegValueSnapshot(kKey, "Run"));
+         WriteRegValueSimple(kKey, "Run", "the run's", false);
+         return e;
+       },
+       HKEY_CURRENT_USER, sub, [&] { return ReadRegValue(kKey, "Run", "") == "the run's"; }},
+      {"a value the run made, with its state after", true,
+       [&] {
+         WriteRegValueSimple(kKey, "Theirs", "earlier", false);
+         TRunEntry e = Entry(TRunStep::RegValue, kKey);
+         e.value.reset(new TRegValueSnapshot(kKey, "Run"));
+         WriteRegValueSimple(kKey, "Run", "the run's", false);
+         e.valueAfter.reset(new TRegValueSnapshot(kKey, "Run"));
+         return e;
+       },
+       HKEY_CURRENT_USER, sub, [&] { return ReadRegValue(kKey, "Run", "") == "the run's"; }},
+      {"a rename for the next restart", false,
+       [&] {
+         Write(pendingFrom, "new");
+         EXPECT_TRUE(MoveFileExA(pendingFrom.c_str(), pendingTo.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT));
+         return Entry(TRunStep::PendingRename, pendingFrom, pendingTo);
+       },
+       HKEY_LOCAL_MACHINE, kSessionManager,
+       [&] {
+         std::wstring pending = PendingText();
+         CharUpperBuffW(&pending[0], DWORD(pending.size()));
+         return pending.find(Upper(pendingFrom)) != std::wstring::npos;
+       }},
+  };
+  const std::string denied = Trim(SystemErrorText(ERROR_ACCESS_DENIED));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    systest::RemoveKey(HKEY_CURRENT_USER, sub);
+    const TRunEntry e = row.run();
+    {
+      TRunJournal journal;
+      ASSERT_TRUE(journal.Open(folder));
+      ASSERT_TRUE(journal.Append(e));
+      if (row.after) {
+        ASSERT_TRUE(journal.AppendLines(JournalAfterLine(0, e)));
+      }
+      journal.Close();
+    }
+    TNoAccess lock(row.deniedRoot, row.denied);
+    ASSERT_TRUE(lock.Denied());
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start));
+      const TRecovery recovery = RecoverUnfinishedRuns(folder);
+      EXPECT_EQ(recovery.runs, 1);
+      EXPECT_EQ(recovery.outcome.failed, 1);
+      EXPECT_TRUE(recovery.outcome.retried);
+      EXPECT_TRUE(row.changed());
+      // One box that says what was not done and that it is kept, never that all was put back.
+      const std::string box = RecoveryBoxText(recovery);
+      EXPECT_EQ(box.find("has been put back as it was"), std::string::npos) << box;
+      EXPECT_NE(box.find(kUndoLaterText), std::string::npos) << box;
+      EXPECT_EQ(recovery.outcome.failedSteps.size(), 1u);
+      for (const std::string& step : recovery.outcome.failedSteps) {
+        EXPECT_EQ(step.find(e.path), 0u) << step;
+        EXPECT_NE(step.find(denied), std::string::npos) << step;
+        EXPECT_NE(box.find(step), std::string::npos) << box;
+      }
+      const std::vector<std::string> journals = Journals(folder);
+      std::vector<TRunEntry> kept;
+      EXPECT_TRUE(journals.size() == 1u && ReadJournal(Read(journals[0]), kept));
+      EXPECT_EQ(kept.size(), 1u);
+      if (kept.size() != 1u) break;
+      EXPECT_TRUE(SameEntry(kept[0], e));
+      EXPECT_EQ(kept[0].failures, start);
+    }
+    lock.Grant();
+    const TRecovery recovery = RecoverUnfinishedRuns(folder);
+    EXPECT_EQ(recovery.outcome.failed, 0);
+    EXPECT_TRUE(recovery.outcome.failedSteps.empty());
+    EXPECT_EQ(RecoveryBoxText(recovery), kRunUndoneText);
+    EXPECT_TRUE(Journals(folder).empty());
+    EXPECT_FALSE(row.changed());
+    CancelPendingRename(pendingFrom, pendingTo, true);
+  }
+  systest::RemoveKey(HKEY_CURRENT_USER, sub);
+}
+
+// A step that fails at three starts in a row is told once more, with where its data lies,
+// and dropped: the fourth start finds nothing to do.
+TEST(RunJournal, StepFailingAtThreeStartsIsToldOnceMoreAndDropped) {
+  const std::string dir = systest::Scratch("journal_giveup");
+  const std::string folder = dir + "Runs", sub = kKey.substr(18), path = dir + "prog.dll", aside = dir + "~kv1_1.tmp";
+  systest::RemoveKey(HKEY_CURRENT_USER, sub);
+  WriteRegValueSimple(kKey, "Theirs", "earlier", false);
+  TRunEntry value = Entry(TRunStep::RegValue, kKey);
+  value.value.reset(new TRegValueSnapshot(kKey, "Run"));
+  WriteRegValueSimple(kKey, "Run", "the run's", false);
+  Write(path, "the run's");
+  Write(aside, "earlier");
+  {
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(folder));
+    ASSERT_TRUE(journal.Append(Entry(TRunStep::Aside, path, aside)));
+    ASSERT_TRUE(journal.Append(value));
+    journal.Close();
+  }
+  TNoAccess lock(HKEY_CURRENT_USER, sub);
+  ASSERT_TRUE(lock.Denied());
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    const TRecovery recovery = RecoverUnfinishedRuns(folder);
+    EXPECT_EQ(recovery.outcome.failed, 1);
+    const std::string box = RecoveryBoxText(recovery);
+    const std::vector<std::string> log = UndoLogLines(recovery.outcome);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find(kKey + " (Run)"), std::string::npos) << log[0];
+    if (start < kUndoTries) {
+      EXPECT_EQ(Journals(folder).size(), 1u);
+      EXPECT_TRUE(recovery.outcome.dropped.empty());
+      EXPECT_EQ(box.find(kUndoGivenUpText), std::string::npos) << box;
+      continue;
+    }
+    ASSERT_EQ(recovery.outcome.dropped.size(), 1u);
+    EXPECT_TRUE(recovery.outcome.failedSteps.empty());
+    EXPECT_NE(box.find(kUndoGivenUpText), std::string::npos) << box;
+    EXPECT_NE(box.find(kKey + " (Run)"), std::string::npos) << box;
+    EXPECT_EQ(box.find(kUndoLaterText), std::string::npos) << box;
+    EXPECT_NE(log[0].find("dropped"), std::string::npos) << log[0];
+    EXPECT_TRUE(Journals(folder).empty());
+  }
+  // The first start put the file back; nothing asks again.
+  EXPECT_EQ(Read(path), "earlier");
+  const TRecovery after = RecoverUnfinishedRuns(folder);
+  EXPECT_EQ(after.runs, 0);
+  EXPECT_TRUE(RecoveryBoxText(after).empty());
+  lock.Grant();
+  EXPECT_EQ(ReadRegValue(kKey, "Run", ""), "the run's");
+  systest::RemoveKey(HKEY_CURRENT_USER, sub);
+}
