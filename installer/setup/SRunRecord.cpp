@@ -7,6 +7,7 @@
 #include "Common.h"
 #include "Files.h"
 #include "RegRestore.h"
+#include "SLang.h"
 #include "U_DEBUG0.h"
 #include "Utils.h"
 
@@ -336,3 +337,18 @@ bool TRunRecord::Complete(std::vector<std::string>& left) {
   return true;
 }
 
+TUndoTexts SetupUndoTexts() {
+  TUndoTexts t;
+  for (auto& text : std::initializer_list<std::pair<const char*, std::string*>>{
+           {"RunUndone", &t.runUndone},
+           {"RunNotEnded", &t.runNotEnded},
+           {"RestartCompletes", &t.restartCompletes},
+           {"UndoAtRestart", &t.undoAtRestart},
+           {"UndoIncomplete", &t.incomplete},
+           {"UndoLater", &t.later},
+           {"UndoGivenUp", &t.givenUp},
+           {"KeptItems", &t.keptItems},
+           {"KeptList", &t.keptList}})
+    *text.second = GetLangText("Messages", text.first, *text.second);
+  return t;
+}

@@ -119,3 +119,7 @@ class TRunRecord {
   bool journalTried_ = false;
   bool broken_ = false;
 };
+
+// The texts of the boxes after an undo in the setup's language ([Messages]), English where
+// the language has none.
+TUndoTexts SetupUndoTexts();

@@ -8,6 +8,7 @@
 #include "RegOp.h"
 #include "RunJournal.h"
 #include "SInstall.h"
+#include "SRunRecord.h"
 #include "SDialog.h"
 #include "SLang.h"
 #include "SMain.h"
@@ -123,14 +124,28 @@ void WarnIfProgramRunning(const TScript& script) {
            GetLangText("BeforeInstall", "IsRunningCaption", ""), GetLangBtnText(), GetLangCharset());
 }
 
+namespace {
+// Lines for the setup log, and the debug channel.
+void TellSetupLog(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    WriteDebugLine(line);
+    AddStartLogLine(line);
+  }
+}
+
+bool BackgroundUpdateAsked(const std::string& infoFile) {
+  const std::string info = ChangeFileExt(infoFile, ".info");
+  return !infoFile.empty() && FileExists(info) && ReadIniValue(info, "NewSetup", "BackgroundUpdate", "0") == "1";
+}
+}  // namespace
+
 void RecoverEarlierRuns(const TScript& script) {
   const TRecovery recovery = RecoverUnfinishedRuns(RunJournalFolder());
   for (const std::string& f : recovery.outcome.kept) WriteDebugLine(kKeptChangedText + f);
-  if (!recovery.runs && !recovery.outcome.restart && !recovery.outcome.failed) return;
-  std::string text = GetLangText("Messages", "RunUndone", kRunUndoneText);
-  if (recovery.outcome.failed)
-    text += "<p><p>" + UndoIncompleteText() + (recovery.outcome.retried ? "<p><p>" + UndoLaterText() : std::string());
-  else if (recovery.outcome.restart) text += "<p><p>" + GetLangText("Messages", "RestartCompletes", kRestartCompletesText);
+  TellSetupLog(UndoLogLines(recovery.outcome));
+  const std::string text = RecoveryBoxText(recovery, SetupUndoTexts());
+  if (text.empty()) return;
+  if (recovery.outcome.failed) g_exitCode = kExitEarlierRunLeft;
   WarningBox(KMSG_OWNER_TITLED, text, script.ProgName().empty() ? "Setup" : script.ProgName(), GetLangBtnText(),
              GetLangCharset());
 }
@@ -143,8 +158,7 @@ void AutoUpdateFrom(TScript& script, const std::string& infoFile) {
     g_presetCommon = ReadIniValue(original, "Directories", "SharedDir", "");
     g_presetAux = ReadIniValue(original, "Directories", "AuxiliaryDir", "");
   }
-  const std::string info = ChangeFileExt(infoFile, ".info");
-  if (FileExists(info) && ReadIniValue(info, "NewSetup", "BackgroundUpdate", "0") == "1") {
+  if (BackgroundUpdateAsked(infoFile)) {
     g_backgroundUpdate = true;
     script.SetSilentSetup();
   }
@@ -188,12 +202,16 @@ int SetupMain() {
     message = StartupRefusal(*script, SystemStartupFacts());
   }
   if (message.empty()) {
+    // A silent run shows no box: what a box would say goes to the log and the debug channel.
+    if (script->SilentSetup() || BackgroundUpdateAsked(GetSwitchValue("/OriginalInfoFile=")))
+      SetSilentBoxTeller(TellSetupLog);
     // A run that did not end is undone before anything reads what it changed.
     RecoverEarlierRuns(*script);
     WarnIfProgramRunning(*script);
     AutoUpdateEntry(*script);
     RunForms(*script);
     RunAfterActions();
+    SetSilentBoxTeller(nullptr);
   }
   delete script;
   if (!message.empty()) ErrorBox(KMSG_OWNER_TITLED, message, "Error", kDefaultBtnText, 0);

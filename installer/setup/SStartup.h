@@ -30,6 +30,9 @@ const std::string& GetPostRunFolder();
 // returns kExitRunFailed, or kExitUserExit where the user's Exit stopped it.
 const int kExitRunFailed = 1;
 const int kExitUserExit = 2;
+// The recovery of an earlier run at start could not put back everything: the rest is kept
+// for the next start or given up (the log says which).
+const int kExitEarlierRunLeft = 3;
 void SetSetupExitCode(int code);
 void RequestRestart();
 bool RestartRequested();

@@ -17,6 +17,8 @@
 #include "Links.h"
 #include "PackTestUtil.h"
 #include "RegOp.h"
+#include "RegRestore.h"
+#include "RunJournal.h"
 #include "SLang.h"
 #include "SetupTestUtil.h"
 #include "TestTool.h"
@@ -1210,4 +1212,66 @@ TEST(SetupInstall, LongNamesSharingTheirStartKeepKeysOfTheirOwn) {
   }
   EXPECT_FALSE(RegKeyExists(company));
   for (const Package& p : packages) CleanRegistry(p);
+}
+
+// An earlier run whose undo cannot be done (its key cannot be changed) holds no silent run:
+// no box, the exit code says that something is left, and Setup.log holds what the box would
+// say. After three starts the step is given up, said once more, and no start asks again.
+TEST(SetupInstall, AnEarlierRunsRecoveryNeverHoldsASilentRun) {
+  const std::string sub = "Software\\KvRecover" + kPid, key = "HKEY_CURRENT_USER\\" + sub;
+  RegDeleteKeyA(HKEY_CURRENT_USER, sub.c_str());
+  WriteRegValueSimple(key, "Theirs", "earlier", false);
+  TRunEntry e;
+  e.kind = TRunStep::RegValue;
+  e.path = key;
+  e.value.reset(new TRegValueSnapshot(key, "Run"));
+  WriteRegValueSimple(key, "Run", "the run's", false);
+  {
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(RunJournalFolder()));
+    ASSERT_TRUE(journal.Append(e));
+    journal.Close();
+  }
+  // Anyone may read the key, nobody may change it.
+  HKEY h;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, sub.c_str(), 0, WRITE_DAC, &h), ERROR_SUCCESS);
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(D;;0x10006;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1, &sd, nullptr);
+  ASSERT_EQ(RegSetKeySecurity(h, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
+  LocalFree(sd);
+  Package p = MakePackage("recover",
+                          "SET_PROG_NAME(%N);\r\nSET_TARGET_DIR(%T);\r\nSET_SILENT_SETUP;\r\nSET_CREATE_SETUP_LOG;\r\n"
+                          "SET_GROUP_DATA(|Main|x|1|1||||1|);\r\nSET_SUB_DIR(<InstallDir>);\r\nSET_COPY_FILES(w.txt);\r\n",
+                          {{"w.txt", "w"}});
+  for (int start = 1; start <= kUndoTries + 1; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    tt::WriteFile(p.dir + "w.txt", "w");
+    const RunResult r = RunToEnd(p);
+    EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : r.boxes[0].text);
+    EXPECT_EQ(Read(p.target + "\\w.txt"), "w");
+    const std::string log = Read(p.target + "\\Setup.log");
+    if (start > kUndoTries) {
+      EXPECT_EQ(r.exitCode, 0);
+      EXPECT_EQ(log.find("did not end"), std::string::npos) << log;
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(log.find("An earlier Setup run on this computer did not end."), std::string::npos) << log;
+    EXPECT_EQ(log.find("has been put back as it was"), std::string::npos) << log;
+    EXPECT_NE(log.find(key + " (Run)"), std::string::npos) << log;
+    EXPECT_NE(log.find(start < kUndoTries ? "kept for the next start" : "given up"), std::string::npos) << log;
+  }
+  EXPECT_EQ(ReadRegValue(key, "Run", ""), "the run's");
+  sd = nullptr;
+  ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;KA;;;WD)", SDDL_REVISION_1, &sd, nullptr);
+  RegSetKeySecurity(h, DACL_SECURITY_INFORMATION, sd);
+  LocalFree(sd);
+  RegCloseKey(h);
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_ALL_ACCESS, &k) == ERROR_SUCCESS) {
+    RegDeleteValueA(k, "Run");
+    RegDeleteValueA(k, "Theirs");
+    RegCloseKey(k);
+  }
+  RegDeleteKeyA(HKEY_CURRENT_USER, sub.c_str());
 }
