@@ -492,28 +492,18 @@ int ShowMessageBoxEx(HWND owner, const std::string& text, const std::string& cap
 
 namespace {
 
-std::function<void(const std::vector<std::string>&)> g_silentTeller;
+std::function<void(const std::string&)> g_silentTeller;
 
-// The box's text as lines for whoever tells it in a silent run; false when boxes show.
+// The box's text for whoever tells it in a silent run; false when boxes show.
 bool ToldSilently(const std::string& text) {
   if (!g_silentTeller) return false;
-  const std::string shown = ParseMsgBody(text).text;
-  std::vector<std::string> lines;
-  for (size_t at = 0; at <= shown.size();) {
-    size_t end = shown.find('\n', at);
-    if (end == std::string::npos) end = shown.size();
-    std::string line = shown.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-    at = end + 1;
-  }
-  g_silentTeller(lines);
+  g_silentTeller(ParseMsgBody(text).text);
   return true;
 }
 
 }  // namespace
 
-void SetSilentBoxTeller(std::function<void(const std::vector<std::string>&)> teller) {
+void SetSilentBoxTeller(std::function<void(const std::string&)> teller) {
   g_silentTeller = std::move(teller);
 }
 

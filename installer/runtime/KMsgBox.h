@@ -20,9 +20,9 @@ int ShowMsgBox(HWND owner, const std::string& text, const std::string& caption, 
 int ShowMessageBoxEx(HWND owner, const std::string& text, const std::string& caption,
                      const std::string& btnText, int charset, DWORD flags);
 
-// A silent run shows no box: while a teller is set, ErrorBox and WarningBox hand it the lines
-// of their text (tags taken out) and return at once. Null: boxes show again.
-void SetSilentBoxTeller(std::function<void(const std::vector<std::string>&)> teller);
+// A silent run shows no box: while a teller is set, ErrorBox and WarningBox hand it their
+// text as the box would show it (tags taken out) and return at once. Null: boxes show again.
+void SetSilentBoxTeller(std::function<void(const std::string&)> teller);
 
 void ErrorBox(HWND owner, const std::string& text, const std::string& caption,
               const std::string& btnText, int charset);

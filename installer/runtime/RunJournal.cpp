@@ -310,6 +310,7 @@ std::vector<std::string> UndoLogLines(const TUndoOutcome& o) {
   for (const std::string& step : o.failedSteps)
     lines.push_back("Not put back" + std::string(o.retried ? ", kept for the next start: " : ": ") + step);
   for (const std::string& step : o.dropped) lines.push_back("Not put back, given up and dropped from the record: " + step);
+  for (const std::string& file : o.notReleased) lines.push_back("Not deleted, left as it is: " + file);
   return lines;
 }
 
@@ -546,7 +547,7 @@ bool KeepUndone(const std::string& folder, const std::vector<TRunEntry>& left) {
   return true;
 }
 
-std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries) {
+std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries, std::vector<std::string>* failed) {
   std::vector<std::string> left;
   for (const TRunEntry& e : entries) {
     const std::string* file = e.kind == TRunStep::Aside ? &e.other : e.kind == TRunStep::UsedUp ? &e.path : nullptr;
@@ -554,6 +555,7 @@ std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries) {
     if (DeleteName(*file) || !Exists(*file)) continue;
     // A program that still runs can be renamed but not deleted.
     if (MoveFileExA(file->c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) left.push_back(*file);
+    else if (failed) failed->push_back(*file + ": " + Trim(SystemErrorText(GetLastError())));
   }
   return left;
 }
@@ -656,7 +658,7 @@ TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& ru
       // A run that had completed is finished quietly; only an undone one is told.
       std::vector<TRunEntry> left;
       if (completed) {
-        ReleaseEntries(entries);
+        ReleaseEntries(entries, &recovery.outcome.notReleased);
       } else {
         UndoEntries(entries, recovery.outcome, &left);
         ++recovery.runs;

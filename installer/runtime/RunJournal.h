@@ -70,6 +70,8 @@ struct TUndoOutcome {
   std::vector<std::string> failedSteps;
   // Steps given up after kUndoTries failed undos, each with where its data lies.
   std::vector<std::string> dropped;
+  // Files of a completed run that could be neither deleted nor left to the restart.
+  std::vector<std::string> notReleased;
   // New files of the run that another program changed since: they stay as they are.
   std::vector<std::string> kept;
   // Where the list of what was kept is written for the user to read (empty: nowhere yet).
@@ -96,8 +98,10 @@ void UndoEntries(const std::vector<TRunEntry>& entries, TUndoOutcome& outcome, s
 // of Setup or an uninstaller to finish; false when it could not be written whole.
 bool KeepUndone(const std::string& folder, const std::vector<TRunEntry>& left);
 // The run completed: deletes the files set aside and used up. Those that cannot be deleted
-// now (a running program) are deleted at the next restart and returned.
-std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries);
+// now (a running program) are deleted at the next restart and returned; those that can be
+// neither go, with the system's reason, into `failed` when it is given.
+std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries,
+                                        std::vector<std::string>* failed = nullptr);
 
 // A free name beside `path` for a new file, ~kv<pid>_<n>.tmp.
 std::string FreshFileName(const std::string& path, unsigned& counter);

@@ -468,8 +468,8 @@ bool TInstallRun::Run() {
   // A run that stops short, for whatever reason, leaves the machine and the package as it
   // found them; one that completes lets go of what it kept aside.
   ok = ok && RunRecorded();
-  std::vector<std::string> left;
-  if (ok && !run.record.Complete(left)) {
+  std::vector<std::string> left, notReleased;
+  if (ok && !run.record.Complete(left, &notReleased)) {
     RecordBroken();
     ok = false;
   }
@@ -477,6 +477,11 @@ bool TInstallRun::Run() {
     // A file set aside that a running program holds goes at the next restart, and with the
     // uninstaller should that come first.
     for (const std::string& f : left) AddUninstallLine("REMOVE_FILE(" + f + ")");
+    // One that can be neither deleted nor left to the restart stays, named in the log.
+    for (const std::string& f : notReleased) {
+      AddSetupLogLine("Not deleted, left as it is: " + f);
+      WriteDebugLine("Not deleted, left as it is: " + f);
+    }
     if (!left.empty() && Script()) Script()->Flush();
   } else {
     const TUndoOutcome undone = run.record.Undo();
@@ -647,13 +652,13 @@ bool TInstallRun::CopySelectedGroups() {
       noUninstall = false;
       if (form.CreateInstallFolder(folder, true, keep)) return kEnter;
       failed = true;
+      // A folder whose note could not be written has had its box already.
       if (form.record.Broken()) return kStop;
       form.FailBox(FormatText(GetLangText("Messages", "s2",
                                           "Unable to create directory:<p>%s<p><p>Setup will now close.<p>"
                                           "Correct the problem and run Setup once again!"),
                               folder));
       form.CloseWithoutAsking();
-      failed = true;
       return kStop;
     }
     void ListStart() override {

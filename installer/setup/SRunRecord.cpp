@@ -317,7 +317,7 @@ TUndoOutcome TRunRecord::Undo() {
   return outcome;
 }
 
-bool TRunRecord::Complete(std::vector<std::string>& left) {
+bool TRunRecord::Complete(std::vector<std::string>& left, std::vector<std::string>* failed) {
   // Noted first: a run killed from here on is finished, not undone, by the next start. What
   // the open steps left is not needed then.
   std::vector<size_t> open;
@@ -329,7 +329,7 @@ bool TRunRecord::Complete(std::vector<std::string>& left) {
   std::vector<TRunEntry> entries;
   for (const TStep& step : steps_)
     if (!step.undo) entries.push_back(step.entry);
-  left = ReleaseEntries(entries);
+  left = ReleaseEntries(entries, failed);
   steps_.clear();
   aside_.clear();
   journal_.Remove();

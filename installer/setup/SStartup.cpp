@@ -133,6 +133,19 @@ void TellSetupLog(const std::vector<std::string>& lines) {
   }
 }
 
+// What a box would say in a silent run: whole to the debug channel, each line to the log.
+void TellSilently(const std::string& text) {
+  WriteDebugLine(text);
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) AddStartLogLine(line);
+    at = end + 1;
+  }
+}
+
 bool BackgroundUpdateAsked(const std::string& infoFile) {
   const std::string info = ChangeFileExt(infoFile, ".info");
   return !infoFile.empty() && FileExists(info) && ReadIniValue(info, "NewSetup", "BackgroundUpdate", "0") == "1";
@@ -204,7 +217,7 @@ int SetupMain() {
   if (message.empty()) {
     // A silent run shows no box: what a box would say goes to the log and the debug channel.
     if (script->SilentSetup() || BackgroundUpdateAsked(GetSwitchValue("/OriginalInfoFile=")))
-      SetSilentBoxTeller(TellSetupLog);
+      SetSilentBoxTeller(TellSilently);
     // A run that did not end is undone before anything reads what it changed.
     RecoverEarlierRuns(*script);
     WarnIfProgramRunning(*script);

@@ -705,3 +705,89 @@ TEST(RunJournal, StepFailingAtThreeStartsIsToldOnceMoreAndDropped) {
   EXPECT_EQ(ReadRegValue(kKey, "Run", ""), "the run's");
   systest::RemoveKey(HKEY_CURRENT_USER, sub);
 }
+
+// A completed run's file that can be neither deleted (held) nor left to the restart (the
+// system's list cannot be written) is not taken as gone: it is named with its reason, and the
+// recovery of a completed run logs it.
+TEST(RunJournal, ReleaseThatCannotDeleteNorScheduleNamesTheFile) {
+  const std::string dir = systest::Scratch("journal_unreleased");
+  const std::string folder = dir + "Runs", aside = dir + "~kv1_1.tmp", path = dir + "x.txt";
+  Write(aside, "earlier");
+  Write(path, "the run's");
+  HANDLE held = CreateFileA(aside.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  TNoAccess lock(HKEY_LOCAL_MACHINE, kSessionManager);
+  ASSERT_TRUE(lock.Denied());
+  std::vector<std::string> failed;
+  EXPECT_TRUE(ReleaseEntries({Entry(TRunStep::Aside, path, aside)}, &failed).empty());
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].find(aside + ": "), 0u) << failed[0];
+  {
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(folder));
+    ASSERT_TRUE(journal.Append(Entry(TRunStep::Aside, path, aside)));
+    ASSERT_TRUE(journal.Append(Entry(TRunStep::Completing, "")));
+    journal.Close();
+  }
+  const TRecovery recovery = RecoverUnfinishedRuns(folder);
+  lock.Grant();
+  CloseHandle(held);
+  EXPECT_EQ(recovery.runs, 0);
+  EXPECT_TRUE(RecoveryBoxText(recovery).empty());
+  const std::vector<std::string> log = UndoLogLines(recovery.outcome);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(aside), std::string::npos) << log[0];
+  EXPECT_EQ(Read(aside), "earlier");
+  DeleteFileA(aside.c_str());
+}
+
+// The one box of an undo says what was done and nothing more: each shape of outcome, with the
+// pieces its text must hold and those it must not.
+TEST(RunJournal, UndoBoxSaysOnlyWhatWasDone) {
+  const auto outcome = [](int failed, bool restart, bool retried, std::vector<std::string> steps,
+                          std::vector<std::string> dropped, std::vector<std::string> kept, std::string list) {
+    TUndoOutcome o;
+    o.failed = failed;
+    o.restart = restart;
+    o.retried = retried;
+    o.failedSteps = std::move(steps);
+    o.dropped = std::move(dropped);
+    o.kept = std::move(kept);
+    o.keptList = std::move(list);
+    return o;
+  };
+  const std::string done = "has been put back as it was";
+  const struct {
+    const char* name;
+    bool recovery;
+    TUndoOutcome o;
+    std::vector<std::string> has, hasNot;
+  } rows[] = {
+      {"all put back", true, outcome(0, false, false, {}, {}, {}, ""), {done}, {kUndoIncompleteText, kRestartCompletesText}},
+      {"files in use", true, outcome(0, true, false, {}, {}, {}, ""), {done, kRestartCompletesText}, {kUndoIncompleteText}},
+      {"a step kept for the next start", true, outcome(1, false, true, {"HKCU\\K: Access denied."}, {}, {}, ""),
+       {kRunNotEndedText, kUndoIncompleteText, "HKCU\\K: Access denied.", kUndoLaterText}, {done, kUndoGivenUpText}},
+      {"a step given up", true, outcome(1, false, false, {}, {"C:\\A\\x.dll (the earlier file is C:\\A\\~kv1_1.tmp)"}, {}, ""),
+       {kRunNotEndedText, kUndoGivenUpText, "~kv1_1.tmp"}, {done, kUndoLaterText, kUndoIncompleteText}},
+      {"items kept, with their list", true, outcome(0, false, false, {}, {}, {"C:\\A\\a.txt", "C:\\A\\b.txt"}, "C:\\A\\Kept.txt"),
+       {done, "2 items that changed after Setup made them are kept", "Their list is in: C:\\A\\Kept.txt"}, {}},
+      {"items kept, no list yet", true, outcome(0, false, false, {}, {}, {"C:\\A\\a.txt"}, ""),
+       {"1 items that changed"}, {"Their list is in"}},
+      {"a stopped run, files in use", false, outcome(0, true, false, {}, {}, {}, ""), {kUndoAtRestartText},
+       {done, kUndoIncompleteText}},
+      {"a stopped run, a step kept", false, outcome(1, true, true, {"HKCU\\K: Access denied."}, {}, {}, ""),
+       {kUndoIncompleteText, "HKCU\\K: Access denied.", kUndoLaterText, kRestartCompletesText}, {done, kUndoAtRestartText}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TRecovery recovery;
+    recovery.runs = 1;
+    recovery.outcome = row.o;
+    const std::string box = row.recovery ? RecoveryBoxText(recovery) : RunUndoBoxText(row.o);
+    for (const std::string& piece : row.has) EXPECT_NE(box.find(piece), std::string::npos) << piece << "\n" << box;
+    for (const std::string& piece : row.hasNot) EXPECT_EQ(box.find(piece), std::string::npos) << piece << "\n" << box;
+    EXPECT_NE(box.compare(0, 6, "<p><p>"), 0) << box;
+  }
+  // A stopped run that put back everything has nothing to tell.
+  EXPECT_TRUE(RunUndoBoxText(TUndoOutcome()).empty());
+}
