@@ -210,23 +210,26 @@ int SetupMain() {
   if (message.empty() && !script->Load(path)) message = unreadable;
   if (message.empty() && script->HoldsBinary())
     message = path + "\\\\nScript file holds binary data.\\\\n\\\\nSetup Aborted!";
+  // A silent run shows no box: what a box would say goes to the log and the debug channel.
+  const bool silent = message.empty() &&
+                      (script->SilentSetup() || BackgroundUpdateAsked(GetSwitchValue("/OriginalInfoFile=")));
+  if (silent) SetSilentBoxTeller(TellSilently);
   if (message.empty()) {
     SelectLanguage(*script);
     message = StartupRefusal(*script, SystemStartupFacts());
+    // Refused: a silent run says so in its exit code.
+    if (!message.empty() && silent) g_exitCode = kExitRunFailed;
   }
   if (message.empty()) {
-    // A silent run shows no box: what a box would say goes to the log and the debug channel.
-    if (script->SilentSetup() || BackgroundUpdateAsked(GetSwitchValue("/OriginalInfoFile=")))
-      SetSilentBoxTeller(TellSilently);
     // A run that did not end is undone before anything reads what it changed.
     RecoverEarlierRuns(*script);
     WarnIfProgramRunning(*script);
     AutoUpdateEntry(*script);
     RunForms(*script);
     RunAfterActions();
-    SetSilentBoxTeller(nullptr);
   }
   delete script;
   if (!message.empty()) ErrorBox(KMSG_OWNER_TITLED, message, "Error", kDefaultBtnText, 0);
+  SetSilentBoxTeller(nullptr);
   return g_exitCode;
 }
