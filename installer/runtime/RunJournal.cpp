@@ -529,19 +529,24 @@ void UndoEntries(const std::vector<TRunEntry>& entries, TUndoOutcome& outcome, s
 bool KeepUndone(const std::string& folder, const std::vector<TRunEntry>& left) {
   TRunJournal journal;
   if (!journal.Open(folder)) return false;
+  // How often each step's undo has failed, for the start that gives it up: after the last
+  // entry, so that a reader that stops at a line it does not know has read every entry.
+  std::string failures;
   for (const TRunEntry& e : left) {
     // With what the run left, where that was taken: the next undo still leaves what another
     // program wrote since.
     const bool after = e.keyAfter || e.valueAfter || e.fileAfter;
-    const std::string index = std::to_string(journal.Entries());
-    // And how often its undo has failed, for the start that gives it up.
-    const std::string failures =
-        e.failures > 0 ? AfterLine(kFailures, index, Hex(std::string(1, char(std::min(e.failures, 255))))) : "";
-    if (!journal.Append(e) || (after && !journal.AppendLines(JournalAfterLine(journal.Entries() - 1, e))) ||
-        !journal.AppendLines(failures)) {
+    if (e.failures > 0)
+      failures += AfterLine(kFailures, std::to_string(journal.Entries()),
+                            Hex(std::string(1, char(std::min(e.failures, 255)))));
+    if (!journal.Append(e) || (after && !journal.AppendLines(JournalAfterLine(journal.Entries() - 1, e)))) {
       journal.Remove();
       return false;
     }
+  }
+  if (!journal.AppendLines(failures)) {
+    journal.Remove();
+    return false;
   }
   journal.Close();
   return true;

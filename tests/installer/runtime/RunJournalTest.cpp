@@ -791,3 +791,31 @@ TEST(RunJournal, UndoBoxSaysOnlyWhatWasDone) {
   // A stopped run that put back everything has nothing to tell.
   EXPECT_TRUE(RunUndoBoxText(TUndoOutcome()).empty());
 }
+
+// The counts of failed undos that a kept journal holds come after its last entry: a reader
+// that stops at the first line it does not know (as one that knows no counts) has every entry.
+TEST(RunJournal, KeptJournalHoldsItsFailureCountsAfterItsEntries) {
+  const std::string dir = systest::Scratch("journal_counts");
+  const std::string folder = dir + "Runs";
+  std::vector<TRunEntry> left = {Entry(TRunStep::FolderMissing, dir + "App"), Entry(TRunStep::NewFile, dir + "a.txt"),
+                                 Entry(TRunStep::NewFile, dir + "b.txt")};
+  left[1].failures = 2;
+  left[2].failures = 1;
+  ASSERT_TRUE(KeepUndone(folder, left));
+  const std::vector<std::string> journals = Journals(folder);
+  ASSERT_EQ(journals.size(), 1u);
+  const std::string bytes = Read(journals[0]);
+  std::vector<TRunEntry> read;
+  ASSERT_TRUE(ReadJournal(bytes, read));
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0].failures, 0);
+  EXPECT_EQ(read[1].failures, 2);
+  EXPECT_EQ(read[2].failures, 1);
+  // Cut where the first count begins: every entry is still there.
+  const size_t count = bytes.find("\t*f");
+  ASSERT_NE(count, std::string::npos);
+  EXPECT_TRUE(ReadJournal(bytes.substr(0, bytes.rfind('\n', count) + 1), read));
+  EXPECT_EQ(read.size(), 3u);
+  DeleteFileA(journals[0].c_str());
+  RemoveDirectoryA(folder.c_str());
+}
