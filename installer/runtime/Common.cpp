@@ -155,7 +155,9 @@ bool OpenRegPath(const std::string& path, REGSAM access, HKEY& key) {
   std::string sub;
   SplitRegPath(path, root, sub);
   key = nullptr;
-  return RegOpenKeyExA(root, sub.c_str(), 0, access, &key) == ERROR_SUCCESS;
+  const LONG r = RegOpenKeyExA(root, sub.c_str(), 0, access, &key);
+  if (r != ERROR_SUCCESS) SetLastError(DWORD(r));
+  return r == ERROR_SUCCESS;
 }
 
 bool CreateRegPath(const std::string& path, REGSAM access, HKEY& key) {

@@ -490,13 +490,32 @@ int ShowMessageBoxEx(HWND owner, const std::string& text, const std::string& cap
   return id;
 }
 
+namespace {
+
+std::function<void(const std::string&)> g_silentTeller;
+
+// The box's text for whoever tells it in a silent run; false when boxes show.
+bool ToldSilently(const std::string& text) {
+  if (!g_silentTeller) return false;
+  g_silentTeller(ParseMsgBody(text).text);
+  return true;
+}
+
+}  // namespace
+
+void SetSilentBoxTeller(std::function<void(const std::string&)> teller) {
+  g_silentTeller = std::move(teller);
+}
+
 void ErrorBox(HWND owner, const std::string& text, const std::string& caption, const std::string& btnText,
               int charset) {
+  if (ToldSilently(text)) return;
   ShowMessageBoxEx(owner, text, caption, btnText, charset, 16);
 }
 
 void WarningBox(HWND owner, const std::string& text, const std::string& caption, const std::string& btnText,
                 int charset) {
+  if (ToldSilently(text)) return;
   ShowMessageBoxEx(owner, text, caption, btnText, charset, 48);
 }
 

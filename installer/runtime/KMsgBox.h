@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ int ShowMsgBox(HWND owner, const std::string& text, const std::string& caption, 
                const std::string& btnText);
 int ShowMessageBoxEx(HWND owner, const std::string& text, const std::string& caption,
                      const std::string& btnText, int charset, DWORD flags);
+
+// A silent run shows no box: while a teller is set, ErrorBox and WarningBox hand it their
+// text as the box would show it (tags taken out) and return at once. Null: boxes show again.
+void SetSilentBoxTeller(std::function<void(const std::string&)> teller);
 
 void ErrorBox(HWND owner, const std::string& text, const std::string& caption,
               const std::string& btnText, int charset);

@@ -74,9 +74,19 @@ bool KeyThere(HKEY root, const std::wstring& key) {
   return true;
 }
 
+// A key that could not be opened: missing is no failure, anything else (no access) is one,
+// kept as the last error.
+bool Missing(LONG rc) { return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND; }
+bool Unopened(LONG rc) {
+  if (Missing(rc)) return true;
+  SetLastError(DWORD(rc));
+  return false;
+}
+
 bool DeleteTree(HKEY root, const std::wstring& key) {
   HKEY h;
-  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_ALL_ACCESS, &h) != ERROR_SUCCESS) return true;
+  const LONG rc = RegOpenKeyExW(root, key.c_str(), 0, KEY_ALL_ACCESS, &h);
+  if (rc != ERROR_SUCCESS) return Unopened(rc);
   wchar_t name[256];
   std::vector<std::wstring> children;
   for (DWORD i = 0, size = 256; RegEnumKeyExW(h, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
@@ -84,7 +94,8 @@ bool DeleteTree(HKEY root, const std::wstring& key) {
     children.push_back(name);
   for (const auto& c : children) DeleteTree(h, c);
   RegCloseKey(h);
-  return RegDeleteKeyW(root, key.c_str()) == ERROR_SUCCESS;
+  const LONG deleted = RegDeleteKeyW(root, key.c_str());
+  return deleted == ERROR_SUCCESS || Unopened(deleted);
 }
 
 bool SameName(const std::wstring& a, const std::wstring& b) {
@@ -178,7 +189,10 @@ bool KeyEmpty(HKEY key) {
 bool UndoNode(HKEY parent, const std::wstring& name, const TRegKeySnapshot::TNode* before,
               const TRegKeySnapshot::TNode* after) {
   HKEY key;
-  if (RegOpenKeyExW(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+  const LONG opened = RegOpenKeyExW(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key);
+  // One that is there but cannot be opened (no access) is not undone.
+  if (opened != ERROR_SUCCESS && !Unopened(opened)) return false;
+  if (opened != ERROR_SUCCESS)
     // One the run deleted comes back; one deleted since it was left stays so.
     return after || !before || WriteNode(parent, name, *before);
   // One the run deleted that is there again: what it held comes back beside the new contents.
@@ -256,12 +270,16 @@ bool TRegKeySnapshot::RemoveIfEmpty() const {
   if (existed_ || key_.empty() || missing_.empty()) return true;
   for (std::wstring k = key_; !k.empty(); k = ParentKey(k)) {
     HKEY h;
-    if (RegOpenKeyExW(root_, k.c_str(), 0, KEY_READ, &h) == ERROR_SUCCESS) {
+    const LONG rc = RegOpenKeyExW(root_, k.c_str(), 0, KEY_READ, &h);
+    if (rc == ERROR_SUCCESS) {
       const bool empty = KeyEmpty(h);
       RegCloseKey(h);
       // Another program's is in it: it stays, and its parents with it.
       if (!empty) return true;
-      if (RegDeleteKeyW(root_, k.c_str()) != ERROR_SUCCESS) return false;
+      const LONG deleted = RegDeleteKeyW(root_, k.c_str());
+      if (deleted != ERROR_SUCCESS && !Unopened(deleted)) return false;
+    } else if (!Unopened(rc)) {
+      return false;
     }
     if (k.size() <= missing_.size()) break;
   }
@@ -299,8 +317,20 @@ bool TRegValueSnapshot::SameAs(const TRegValueSnapshot& other) const {
          (!existed_ || (type_ == other.type_ && data_ == other.data_));
 }
 
+std::string TRegValueSnapshot::Name() const {
+  if (name_.empty()) return std::string();
+  const int size = WideCharToMultiByte(CP_ACP, 0, name_.c_str(), int(name_.size()), nullptr, 0, nullptr, nullptr);
+  std::string name(size_t(size > 0 ? size : 0), '\0');
+  if (size > 0) WideCharToMultiByte(CP_ACP, 0, name_.c_str(), int(name_.size()), &name[0], size, nullptr, nullptr);
+  return name;
+}
+
 bool TRegValueSnapshot::UndoSince(const TRegValueSnapshot& after) const {
   if (!EqualTextNoCase(path_, after.path_) || !SameName(name_, after.name_)) return Restore();
+  // A value that cannot be read (no access) cannot be compared: it is not undone.
+  HKEY probe;
+  if (OpenRegPath(path_, KEY_QUERY_VALUE, probe)) RegCloseKey(probe);
+  else if (!Unopened(LONG(GetLastError()))) return false;
   const std::unique_ptr<TRegValueSnapshot> now = Current();
   bool ok = true;
   if (after.existed_ ? now->SameAs(after) && !SameAs(after) : existed_ && !now->existed_) {
@@ -310,11 +340,14 @@ bool TRegValueSnapshot::UndoSince(const TRegValueSnapshot& after) const {
       if (OpenRegPath(path_, KEY_SET_VALUE, key)) {
         const LONG rc = RegDeleteValueW(key, name_.c_str());
         RegCloseKey(key);
-        ok = rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+        ok = rc == ERROR_SUCCESS || Unopened(rc);
+      } else {
+        ok = Unopened(LONG(GetLastError()));
       }
     } else if (CreateRegPath(path_, KEY_SET_VALUE, key)) {
-      ok = RegSetValueExW(key, name_.c_str(), 0, type_, data_.data(), DWORD(data_.size())) == ERROR_SUCCESS;
+      const LONG rc = RegSetValueExW(key, name_.c_str(), 0, type_, data_.data(), DWORD(data_.size()));
       RegCloseKey(key);
+      ok = rc == ERROR_SUCCESS || (SetLastError(DWORD(rc)), false);
     } else {
       ok = false;
     }
@@ -327,15 +360,16 @@ bool TRegValueSnapshot::Restore() const {
   if (missingKey_) return missingKey_->Restore();
   HKEY key;
   if (!existed_) {
-    if (!OpenRegPath(path_, KEY_SET_VALUE, key)) return true;
+    if (!OpenRegPath(path_, KEY_SET_VALUE, key)) return Unopened(LONG(GetLastError()));
     const LONG rc = RegDeleteValueW(key, name_.c_str());
     RegCloseKey(key);
-    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+    return rc == ERROR_SUCCESS || Unopened(rc);
   }
   if (!CreateRegPath(path_, KEY_SET_VALUE, key)) return false;
-  const bool ok = RegSetValueExW(key, name_.c_str(), 0, type_, data_.data(), DWORD(data_.size())) == ERROR_SUCCESS;
+  const LONG rc = RegSetValueExW(key, name_.c_str(), 0, type_, data_.data(), DWORD(data_.size()));
   RegCloseKey(key);
-  return ok;
+  if (rc != ERROR_SUCCESS) SetLastError(DWORD(rc));
+  return rc == ERROR_SUCCESS;
 }
 
 // ---------------------------------------------------------------- snapshots as bytes
@@ -549,14 +583,17 @@ std::wstring PendingPathKey(std::wstring path) {
 
 }  // namespace
 
-bool CancelPendingRename(const std::string& source, const std::string& target, bool everyPair) {
+bool CancelPendingRename(const std::string& source, const std::string& target, bool everyPair, bool* failed) {
   // Pairs of source and target, each "\??\"-prefixed; a target that replaces starts with
   // "!". The value is read and written in wide text, and every pair that is not ours is
   // written back exactly as it was read.
   HKEY key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager", 0,
-                    KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+  const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager", 0,
+                                    KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
+  if (opened != ERROR_SUCCESS) {
+    if (failed && !Unopened(opened)) *failed = true;
     return false;
+  }
   const wchar_t* const valueName = L"PendingFileRenameOperations";
   DWORD type = 0, size = 0;
   std::vector<wchar_t> data;
@@ -591,12 +628,18 @@ bool CancelPendingRename(const std::string& source, const std::string& target, b
   for (const TPair& p : pairs)
     if (!p.ours) kept.insert(kept.end(), data.begin() + p.start, data.begin() + p.end);
   if (cancelled) {
+    LONG rc;
     if (kept.empty()) {
-      RegDeleteValueW(key, valueName);
+      rc = RegDeleteValueW(key, valueName);
     } else {
       kept.push_back(L'\0');
-      RegSetValueExW(key, valueName, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
-                     DWORD(kept.size() * sizeof(wchar_t)));
+      rc = RegSetValueExW(key, valueName, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
+                          DWORD(kept.size() * sizeof(wchar_t)));
+    }
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(DWORD(rc));
+      if (failed) *failed = true;
+      cancelled = false;
     }
   }
   RegCloseKey(key);

@@ -60,6 +60,8 @@ class TRegValueSnapshot {
   // holds it (see TRegKeySnapshot::UndoSince); a key that was missing goes once it is empty.
   bool UndoSince(const TRegValueSnapshot& after) const;
   bool SameAs(const TRegValueSnapshot& other) const;
+  // The value's name.
+  std::string Name() const;
   std::string Serialize() const;
   static std::unique_ptr<TRegValueSnapshot> Read(const std::string& bytes);
 
@@ -77,8 +79,10 @@ class TRegValueSnapshot {
 
 // Removes the pending rename of `source` to `target` (MoveFileEx with delay until reboot)
 // from the system's list: the last such pair, or with `everyPair` each of them; every other
-// pair stays exactly as it was. True when one was there.
-bool CancelPendingRename(const std::string& source, const std::string& target, bool everyPair);
+// pair stays exactly as it was. True when one was there. `failed` (when given) is set when
+// the list could not be read or written (no access): then nothing was cancelled.
+bool CancelPendingRename(const std::string& source, const std::string& target, bool everyPair,
+                         bool* failed = nullptr);
 
 // The key and value that hold the system's pending renames and deletions.
 extern const char* const kPendingRenamesKeyPath;

@@ -122,6 +122,8 @@ const char kAfterMark = '*';
 // folder's name), its file beside: an older reader passes over it.
 const char kComServerMark[] = "?C";
 const char kKeyAfter = 'k', kValueAfter = 'v', kFileAfter = 'n', kFilesVoid = 'w';
+// The count of failed undos of an entry kept for the next start.
+const char kFailures = 'f';
 
 bool IsAfterLine(const std::vector<std::string>& fields) {
   return fields.size() == 3 && fields[0].size() == 1 && fields[0][0] == char(TRunStep::FolderThere) &&
@@ -168,6 +170,10 @@ bool ReadAfter(const std::vector<std::string>& fields, std::vector<TRunEntry>& e
   std::string blob;
   if (!ReadIndex(fields[1].substr(2), index) || index >= entries.size() || !Unhex(fields[2], blob)) return false;
   TRunEntry& e = entries[index];
+  if (kind == kFailures && blob.size() == 1) {
+    e.failures = static_cast<unsigned char>(blob[0]);
+    return true;
+  }
   if (kind == kKeyAfter && e.kind == TRunStep::RegKey) {
     std::shared_ptr<TRegKeySnapshot> after = TRegKeySnapshot::Read(blob);
     if (!after) return false;
@@ -265,6 +271,70 @@ const char* const kRestartCompletesText = "Some files are in use: restart your c
 const char* const kUndoIncompleteText = "Setup could not put back everything it changed.";
 const char* const kUndoLaterText = "What is left is put back the next time Setup or an uninstaller starts.";
 const char* const kKeptChangedText = "Kept, changed since Setup made it: ";
+const char* const kRunNotEndedText = "An earlier Setup run on this computer did not end.";
+const char* const kUndoAtRestartText =
+    "Setup has put back what it changed, except for files that are in use.<p><p>"
+    "Restart your computer to complete this.";
+const char* const kUndoGivenUpText =
+    "Setup has tried these at three starts and now gives them up; what they would put back is here:";
+const char* const kKeptItemsText = "%s items that changed after Setup made them are kept as they are.";
+const char* const kKeptListText = "Their list is in: %s";
+
+namespace {
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "<p>" + line;
+  return text;
+}
+
+std::string Filled(const std::string& text, const std::string& value) { return ReplaceAll(text, "%s", value); }
+
+// What did not go as it should: the steps not done and whether they are kept for the next
+// start, those given up, the restart, and what was kept because it changed since.
+std::string UndoDetails(const TUndoOutcome& o, const TUndoTexts& t, bool restart) {
+  std::string text;
+  if (!o.failedSteps.empty() || (o.failed && o.dropped.empty())) {
+    text += "<p><p>" + t.incomplete + Lines(o.failedSteps);
+    if (o.retried) text += "<p><p>" + t.later;
+  }
+  if (!o.dropped.empty()) text += "<p><p>" + t.givenUp + Lines(o.dropped);
+  if (restart && o.restart) text += "<p><p>" + t.restartCompletes;
+  if (!o.kept.empty()) {
+    text += "<p><p>" + Filled(t.keptItems, std::to_string(o.kept.size()));
+    if (!o.keptList.empty()) text += " " + Filled(t.keptList, o.keptList);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> UndoLogLines(const TUndoOutcome& o) {
+  std::vector<std::string> lines;
+  for (const std::string& step : o.failedSteps)
+    lines.push_back("Not put back" + std::string(o.retried ? ", kept for the next start: " : ": ") + step);
+  for (const std::string& step : o.dropped) lines.push_back("Not put back, given up and dropped from the record: " + step);
+  for (const std::string& file : o.notReleased) lines.push_back("Not deleted, left as it is: " + file);
+  return lines;
+}
+
+std::string RecoveryBoxText(const TRecovery& recovery, const TUndoTexts& t) {
+  const TUndoOutcome& o = recovery.outcome;
+  if (!recovery.runs && !o.restart && !o.failed) return std::string();
+  // Only what was done is said to be done.
+  return (o.failed ? t.runNotEnded : t.runUndone) + UndoDetails(o, t, true);
+}
+
+std::string RunUndoBoxText(const TUndoOutcome& o, const TUndoTexts& t) {
+  if (o.failed) {
+    std::string text = UndoDetails(o, t, true);
+    return text.substr(text.compare(0, 6, "<p><p>") == 0 ? 6 : 0);
+  }
+  std::string text = o.restart ? t.undoAtRestart : std::string();
+  const std::string kept = UndoDetails(o, t, false);
+  text += text.empty() ? kept.substr(kept.empty() ? 0 : 6) : kept;
+  return text;
+}
 
 std::string FreshFileName(const std::string& path, unsigned& counter) {
   // Short, in the same folder: the rename stays on its disk and within the path limit.
@@ -373,6 +443,8 @@ bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries) {
 }
 
 void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
+  const int before = outcome.failed;
+  SetLastError(0);
   switch (e.kind) {
     case TRunStep::NewFile:
       if (e.fileAfter) {
@@ -392,9 +464,12 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
     case TRunStep::Aside:
       RenameBack(e.other, e.path, outcome);
       break;
-    case TRunStep::PendingRename:
-      CancelPendingRename(e.path, e.other, false);
+    case TRunStep::PendingRename: {
+      bool failed = false;
+      CancelPendingRename(e.path, e.other, false, &failed);
+      if (failed) ++outcome.failed;
       break;
+    }
     case TRunStep::RegKey:
       if (e.key && !(e.keyAfter ? e.key->UndoSince(*e.keyAfter) : e.key->Restore())) ++outcome.failed;
       break;
@@ -407,6 +482,37 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
       break;
     default:
       break;
+  }
+  if (outcome.failed == before) return;
+  const DWORD reason = GetLastError();
+  outcome.failedSteps.push_back(UndoStepName(e) + (reason ? ": " + Trim(SystemErrorText(reason)) : std::string()));
+}
+
+std::string UndoStepName(const TRunEntry& e) {
+  switch (e.kind) {
+    case TRunStep::Aside:
+      return e.path + " (the earlier file is " + e.other + ")";
+    case TRunStep::PendingRename:
+      return e.path + " -> " + e.other;
+    case TRunStep::RegValue:
+      return e.path + (e.value && !e.value->Name().empty() ? " (" + e.value->Name() + ")" : std::string());
+    default:
+      return e.path;
+  }
+}
+
+void KeepFailedStep(const TRunEntry& entry, TUndoOutcome& outcome, std::vector<TRunEntry>& left) {
+  TRunEntry e = entry;
+  if (++e.failures < kUndoTries) {
+    left.insert(left.begin(), e);
+    return;
+  }
+  // Given up: no start asks again. What it would have put back is named once more.
+  if (!outcome.failedSteps.empty()) {
+    outcome.dropped.push_back(outcome.failedSteps.back());
+    outcome.failedSteps.pop_back();
+  } else {
+    outcome.dropped.push_back(UndoStepName(e));
   }
 }
 
@@ -424,7 +530,7 @@ void UndoEntries(const std::vector<TRunEntry>& entries, TUndoOutcome& outcome, s
   for (size_t i = entries.size(); i-- > 0;) {
     const int before = outcome.failed;
     UndoEntry(entries[i], outcome);
-    if (outcome.failed > before) failed.insert(failed.begin(), entries[i]);
+    if (outcome.failed > before) KeepFailedStep(entries[i], outcome, failed);
     if (entries[i].kind == TRunStep::FolderMissing) folders.push_back(entries[i].path);
   }
   RemoveRunFolders(folders);
@@ -439,20 +545,30 @@ void UndoEntries(const std::vector<TRunEntry>& entries, TUndoOutcome& outcome, s
 bool KeepUndone(const std::string& folder, const std::vector<TRunEntry>& left) {
   TRunJournal journal;
   if (!journal.Open(folder)) return false;
+  // How often each step's undo has failed, for the start that gives it up: after the last
+  // entry, so that a reader that stops at a line it does not know has read every entry.
+  std::string failures;
   for (const TRunEntry& e : left) {
     // With what the run left, where that was taken: the next undo still leaves what another
     // program wrote since.
     const bool after = e.keyAfter || e.valueAfter || e.fileAfter;
+    if (e.failures > 0)
+      failures += AfterLine(kFailures, std::to_string(journal.Entries()),
+                            Hex(std::string(1, char(std::min(e.failures, 255)))));
     if (!journal.Append(e) || (after && !journal.AppendLines(JournalAfterLine(journal.Entries() - 1, e)))) {
       journal.Remove();
       return false;
     }
   }
+  if (!journal.AppendLines(failures)) {
+    journal.Remove();
+    return false;
+  }
   journal.Close();
   return true;
 }
 
-std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries) {
+std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries, std::vector<std::string>* failed) {
   std::vector<std::string> left;
   for (const TRunEntry& e : entries) {
     const std::string* file = e.kind == TRunStep::Aside ? &e.other : e.kind == TRunStep::UsedUp ? &e.path : nullptr;
@@ -460,6 +576,7 @@ std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries) {
     if (DeleteName(*file) || !Exists(*file)) continue;
     // A program that still runs can be renamed but not deleted.
     if (MoveFileExA(file->c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) left.push_back(*file);
+    else if (failed) failed->push_back(*file + ": " + Trim(SystemErrorText(GetLastError())));
   }
   return left;
 }
@@ -562,7 +679,7 @@ TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& ru
       // A run that had completed is finished quietly; only an undone one is told.
       std::vector<TRunEntry> left;
       if (completed) {
-        ReleaseEntries(entries);
+        ReleaseEntries(entries, &recovery.outcome.notReleased);
       } else {
         UndoEntries(entries, recovery.outcome, &left);
         ++recovery.runs;

@@ -40,7 +40,12 @@ struct TRunEntry {
   std::shared_ptr<TRegValueSnapshot> valueAfter;
   bool fileAfter = false;  // a new file's size and last write time as the run left it
   uint64_t fileSize = 0, fileWritten = 0;
+  // The undos of this entry that failed in a row, kept with it by KeepUndone.
+  int failures = 0;
 };
+
+// After this many failed undos in a row a step is given up: told once more and dropped.
+const int kUndoTries = 3;
 
 // A file's size and last write time; false when there is no file.
 bool ReadFileMark(const std::string& path, uint64_t& size, uint64_t& written);
@@ -62,6 +67,12 @@ struct TUndoOutcome {
   int failed = 0;        // steps that could neither be done nor scheduled
   bool restart = false;  // steps left to the next restart
   bool retried = false;  // steps that failed, kept in a journal for the next start
+  // Each step that could not be done: what it is about and the system's reason.
+  std::vector<std::string> failedSteps;
+  // Steps given up after kUndoTries failed undos, each with where its data lies.
+  std::vector<std::string> dropped;
+  // Files of a completed run that could be neither deleted nor left to the restart.
+  std::vector<std::string> notReleased;
   // New files of the run that another program changed since: they stay as they are.
   std::vector<std::string> kept;
   // Where the list of what was kept is written for the user to read (empty: nowhere yet).
@@ -71,8 +82,14 @@ struct TUndoOutcome {
   std::string running, runningMovedTo;
 };
 
-// Undoes one entry (folders are only noted: RemoveRunFolders removes them).
+// Undoes one entry (folders are only noted: RemoveRunFolders removes them). A step that
+// fails counts in `failed` and is named in `failedSteps`.
 void UndoEntry(const TRunEntry& entry, TUndoOutcome& outcome);
+// What a step is about for the user: its file or key, and where the earlier data lies.
+std::string UndoStepName(const TRunEntry& entry);
+// An entry whose undo has just failed: counted, and kept in `left` (the first) for the next
+// start, or given up (moved to `dropped`) once it has failed kUndoTries times.
+void KeepFailedStep(const TRunEntry& entry, TUndoOutcome& outcome, std::vector<TRunEntry>& left);
 // Removes the folders noted missing that are empty now, the deepest first.
 void RemoveRunFolders(const std::vector<std::string>& folders);
 // Undoes the entries, the last first, then removes the run's empty folders. The steps that
@@ -82,8 +99,10 @@ void UndoEntries(const std::vector<TRunEntry>& entries, TUndoOutcome& outcome, s
 // of Setup or an uninstaller to finish; false when it could not be written whole.
 bool KeepUndone(const std::string& folder, const std::vector<TRunEntry>& left);
 // The run completed: deletes the files set aside and used up. Those that cannot be deleted
-// now (a running program) are deleted at the next restart and returned.
-std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries);
+// now (a running program) are deleted at the next restart and returned; those that can be
+// neither go, with the system's reason, into `failed` when it is given.
+std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries,
+                                        std::vector<std::string>* failed = nullptr);
 
 // A free name beside `path` for a new file, ~kv<pid>_<n>.tmp.
 std::string FreshFileName(const std::string& path, unsigned& counter);
@@ -130,6 +149,21 @@ extern const char* const kUndoIncompleteText;
 extern const char* const kUndoLaterText;
 // The log line before a new file of the run that an undo keeps (another program changed it).
 extern const char* const kKeptChangedText;
+extern const char* const kRunNotEndedText;
+extern const char* const kUndoAtRestartText;
+extern const char* const kUndoGivenUpText;
+extern const char* const kKeptItemsText;
+extern const char* const kKeptListText;
+
+// The texts of the boxes after an undo, in the language of the program that tells it.
+struct TUndoTexts {
+  std::string runUndone = kRunUndoneText, runNotEnded = kRunNotEndedText;
+  std::string restartCompletes = kRestartCompletesText, undoAtRestart = kUndoAtRestartText;
+  std::string incomplete = kUndoIncompleteText, later = kUndoLaterText, givenUp = kUndoGivenUpText;
+  std::string keptItems = kKeptItemsText, keptList = kKeptListText;
+};
+// The log lines of an undo: each step not done with its reason, each step given up.
+std::vector<std::string> UndoLogLines(const TUndoOutcome& outcome);
 
 // What a recovery did.
 struct TRecovery {
@@ -140,3 +174,8 @@ struct TRecovery {
 // running process holds, and deletes it.
 // `running`: the file of the program that recovers (see TUndoOutcome).
 TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& running = std::string());
+// The one box after the recovery at start, and the box after the undo of a run that stopped
+// short: what was done, what is kept for the next start and why, what was given up and
+// what was kept because it changed since. Empty when there is nothing to tell.
+std::string RecoveryBoxText(const TRecovery& recovery, const TUndoTexts& texts = TUndoTexts());
+std::string RunUndoBoxText(const TUndoOutcome& outcome, const TUndoTexts& texts = TUndoTexts());

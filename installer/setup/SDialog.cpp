@@ -114,6 +114,15 @@ void AddSetupLogLine(const std::string& text) {
 }
 
 namespace {
+std::vector<std::string> g_heldLogLines;
+}  // namespace
+
+void AddStartLogLine(const std::string& text) {
+  if (g_setupLog) g_setupLog->AddSetupLogLine(text);
+  else g_heldLogLines.push_back(text);
+}
+
+namespace {
 // Page names of the list match ignoring case and surrounding blanks.
 bool SamePage(const std::string& listed, const char* page) { return EqualTextNoCase(Trim(listed), page); }
 }  // namespace
@@ -339,6 +348,9 @@ void TSDialogForm::InitFromScript() {
         "Composer Version: " + s.ComposerBuild(), std::string(), "WinTempDir: " + GetTempDir(false),
         "SourceDir:  " + GetExeDir(false), std::string()})
     AddSetupLogLine(line);
+  // What start-up told before the log was opened (an earlier run's recovery).
+  for (const std::string& line : g_heldLogLines) AddSetupLogLine(line);
+  g_heldLogLines.clear();
   plugins_ = new TExecDll(Handle());
   if (!s.ExecutionDllName().empty())
     LoadExecDll(*plugins_, GetExeDir(true) + ExtractFileName(s.ExecutionDllName()), true, true);

@@ -32,6 +32,8 @@ void SetRestartRequester(std::function<void()> requester);
 
 // The setup log of this run.
 void AddSetupLogLine(const std::string& text);
+// A line for the setup log that may come before the log is opened: it is held until then.
+void AddStartLogLine(const std::string& text);
 
 // A page of the wizard: its name in the page list and what stands behind it.
 struct TPageInfo {

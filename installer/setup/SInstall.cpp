@@ -29,6 +29,7 @@
 #include "SelFolder.h"
 #include "SStartup.h"
 #include "Slider.h"
+#include "U_DEBUG0.h"
 #include "UtilPlus.h"
 #include "Utils.h"
 #include "VerInfo.h"
@@ -264,16 +265,6 @@ class TListedFolders {
   std::map<std::string, TFolderNames> folders_;
 };
 
-std::string UndoAtRestartText() {
-  return GetLangText("Messages", "UndoAtRestart",
-                     "Setup has put back what it changed, except for files that are in use.<p><p>"
-                     "Restart your computer to complete this.");
-}
-
-std::string UndoIncompleteText() { return GetLangText("Messages", "UndoIncomplete", kUndoIncompleteText); }
-
-std::string UndoLaterText() { return GetLangText("Messages", "UndoLater", kUndoLaterText); }
-
 namespace {
 // A confirmed Exit, a closed wizard or a run-time folder abort: no further step of the run.
 bool RunStopped() { return IsCancelRequested() || IsWizardClosed() || IsRunTimeDirAbort(); }
@@ -400,8 +391,10 @@ bool TInstallRun::Run() {
     AddSetupLogLine("Run record kept in memory only: " + reason);
     WarningBox(form_.Handle(), FormatText(GetLangText("Messages", "RecordInMemory",
                                          "Setup cannot keep the record of this run on the disk:<p>%s<p><p>"
-                                         "Should Setup be ended before it completes, what it changed cannot "
-                                         "be put back."),
+                                         "Should the run stop before it completes (Exit or an error), Setup "
+                                         "puts back what it changed from its record in memory. Should Setup "
+                                         "be killed or the computer stop during the run, what it changed so "
+                                         "far cannot be put back."),
                              RunJournalFolder() + "<p>" + reason),
                GetLangText("MsgBox", "Attention", "Attention"), GetLangBtnText(), GetLangCharset());
   }
@@ -475,8 +468,8 @@ bool TInstallRun::Run() {
   // A run that stops short, for whatever reason, leaves the machine and the package as it
   // found them; one that completes lets go of what it kept aside.
   ok = ok && RunRecorded();
-  std::vector<std::string> left;
-  if (ok && !run.record.Complete(left)) {
+  std::vector<std::string> left, notReleased;
+  if (ok && !run.record.Complete(left, &notReleased)) {
     RecordBroken();
     ok = false;
   }
@@ -484,12 +477,20 @@ bool TInstallRun::Run() {
     // A file set aside that a running program holds goes at the next restart, and with the
     // uninstaller should that come first.
     for (const std::string& f : left) AddUninstallLine("REMOVE_FILE(" + f + ")");
+    // One that can be neither deleted nor left to the restart stays, named in the log.
+    for (const std::string& f : notReleased) {
+      AddSetupLogLine("Not deleted, left as it is: " + f);
+      WriteDebugLine("Not deleted, left as it is: " + f);
+    }
     if (!left.empty() && Script()) Script()->Flush();
   } else {
     const TUndoOutcome undone = run.record.Undo();
-    if (undone.failed)
-      FailBox(UndoIncompleteText() + (undone.retried ? "<p><p>" + UndoLaterText() : std::string()));
-    else if (undone.restart) FailBox(UndoAtRestartText());
+    for (const std::string& line : UndoLogLines(undone)) {
+      AddSetupLogLine(line);
+      WriteDebugLine(line);
+    }
+    const std::string text = RunUndoBoxText(undone, SetupUndoTexts());
+    if (!text.empty()) FailBox(text);
   }
   return ok;
 }
@@ -538,7 +539,8 @@ bool TInstallRun::CreateRunFolder(const std::string& folder, const std::string& 
   AddSetupLogLine(logCaption + folder);
   const bool ok = !folder.empty() && CreateInstallFolder(folder, false, 0);
   AddSetupLogLine(std::string(kJoin) + " ... " + (ok ? "TRUE" : "FALSE"));
-  if (!ok) {
+  // A folder whose note could not be written has had its box already.
+  if (!ok && !record.Broken()) {
     FailBox(FormatText(GetLangText("Messages", "s2", "Unable to create directory:<p>%s<p><p>Setup will now close.<p>"
                                                      "Correct the problem and run Setup once again!"),
                        folder));
@@ -649,12 +651,14 @@ bool TInstallRun::CopySelectedGroups() {
       mode = itemMode;
       noUninstall = false;
       if (form.CreateInstallFolder(folder, true, keep)) return kEnter;
+      failed = true;
+      // A folder whose note could not be written has had its box already.
+      if (form.record.Broken()) return kStop;
       form.FailBox(FormatText(GetLangText("Messages", "s2",
                                           "Unable to create directory:<p>%s<p><p>Setup will now close.<p>"
                                           "Correct the problem and run Setup once again!"),
                               folder));
       form.CloseWithoutAsking();
-      failed = true;
       return kStop;
     }
     void ListStart() override {

@@ -7,6 +7,7 @@
 #include "Common.h"
 #include "Files.h"
 #include "RegRestore.h"
+#include "SLang.h"
 #include "U_DEBUG0.h"
 #include "Utils.h"
 
@@ -318,7 +319,7 @@ TUndoOutcome TRunRecord::Undo() {
   return outcome;
 }
 
-bool TRunRecord::Complete(std::vector<std::string>& left) {
+bool TRunRecord::Complete(std::vector<std::string>& left, std::vector<std::string>* failed) {
   // Noted first: a run killed from here on is finished, not undone, by the next start. What
   // the open steps left is not needed then.
   std::vector<size_t> open;
@@ -330,7 +331,7 @@ bool TRunRecord::Complete(std::vector<std::string>& left) {
   std::vector<TRunEntry> entries;
   for (const TStep& step : steps_)
     if (!step.undo) entries.push_back(step.entry);
-  left = ReleaseEntries(entries);
+  left = ReleaseEntries(entries, failed);
   steps_.clear();
   aside_.clear();
   journal_.Remove();
@@ -338,3 +339,18 @@ bool TRunRecord::Complete(std::vector<std::string>& left) {
   return true;
 }
 
+TUndoTexts SetupUndoTexts() {
+  TUndoTexts t;
+  for (auto& text : std::initializer_list<std::pair<const char*, std::string*>>{
+           {"RunUndone", &t.runUndone},
+           {"RunNotEnded", &t.runNotEnded},
+           {"RestartCompletes", &t.restartCompletes},
+           {"UndoAtRestart", &t.undoAtRestart},
+           {"UndoIncomplete", &t.incomplete},
+           {"UndoLater", &t.later},
+           {"UndoGivenUp", &t.givenUp},
+           {"KeptItems", &t.keptItems},
+           {"KeptList", &t.keptList}})
+    *text.second = GetLangText("Messages", text.first, *text.second);
+  return t;
+}

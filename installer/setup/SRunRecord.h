@@ -74,9 +74,10 @@ class TRunRecord {
   // gone, or left holding only the steps that failed, for the next start to finish.
   TUndoOutcome Undo();
   // The run is complete: the files set aside and used up are deleted. Those that cannot be
-  // deleted now (a program that runs) are deleted at the next restart and go into `left`.
+  // deleted now (a program that runs) are deleted at the next restart and go into `left`;
+  // those that can be neither stay and go, with the reason, into `failed` when given.
   // False, with nothing deleted, when the journal could not say so: the run is then undone.
-  bool Complete(std::vector<std::string>& left);
+  bool Complete(std::vector<std::string>& left, std::vector<std::string>* failed = nullptr);
 
   // Where the record is kept on disk, and why it is not when it is not (the run then goes
   // on with the record in memory).
@@ -122,3 +123,7 @@ class TRunRecord {
   bool journalTried_ = false;
   bool broken_ = false;
 };
+
+// The texts of the boxes after an undo in the setup's language ([Messages]), English where
+// the language has none.
+TUndoTexts SetupUndoTexts();

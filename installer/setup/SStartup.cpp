@@ -8,6 +8,7 @@
 #include "RegOp.h"
 #include "RunJournal.h"
 #include "SInstall.h"
+#include "SRunRecord.h"
 #include "SDialog.h"
 #include "SLang.h"
 #include "SMain.h"
@@ -123,14 +124,41 @@ void WarnIfProgramRunning(const TScript& script) {
            GetLangText("BeforeInstall", "IsRunningCaption", ""), GetLangBtnText(), GetLangCharset());
 }
 
+namespace {
+// Lines for the setup log, and the debug channel.
+void TellSetupLog(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    WriteDebugLine(line);
+    AddStartLogLine(line);
+  }
+}
+
+// What a box would say in a silent run: whole to the debug channel, each line to the log.
+void TellSilently(const std::string& text) {
+  WriteDebugLine(text);
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) AddStartLogLine(line);
+    at = end + 1;
+  }
+}
+
+bool BackgroundUpdateAsked(const std::string& infoFile) {
+  const std::string info = ChangeFileExt(infoFile, ".info");
+  return !infoFile.empty() && FileExists(info) && ReadIniValue(info, "NewSetup", "BackgroundUpdate", "0") == "1";
+}
+}  // namespace
+
 void RecoverEarlierRuns(const TScript& script) {
   const TRecovery recovery = RecoverUnfinishedRuns(RunJournalFolder());
   for (const std::string& f : recovery.outcome.kept) WriteDebugLine(kKeptChangedText + f);
-  if (!recovery.runs && !recovery.outcome.restart && !recovery.outcome.failed) return;
-  std::string text = GetLangText("Messages", "RunUndone", kRunUndoneText);
-  if (recovery.outcome.failed)
-    text += "<p><p>" + UndoIncompleteText() + (recovery.outcome.retried ? "<p><p>" + UndoLaterText() : std::string());
-  else if (recovery.outcome.restart) text += "<p><p>" + GetLangText("Messages", "RestartCompletes", kRestartCompletesText);
+  TellSetupLog(UndoLogLines(recovery.outcome));
+  const std::string text = RecoveryBoxText(recovery, SetupUndoTexts());
+  if (text.empty()) return;
+  if (recovery.outcome.failed) g_exitCode = kExitEarlierRunLeft;
   WarningBox(KMSG_OWNER_TITLED, text, script.ProgName().empty() ? "Setup" : script.ProgName(), GetLangBtnText(),
              GetLangCharset());
 }
@@ -143,8 +171,7 @@ void AutoUpdateFrom(TScript& script, const std::string& infoFile) {
     g_presetCommon = ReadIniValue(original, "Directories", "SharedDir", "");
     g_presetAux = ReadIniValue(original, "Directories", "AuxiliaryDir", "");
   }
-  const std::string info = ChangeFileExt(infoFile, ".info");
-  if (FileExists(info) && ReadIniValue(info, "NewSetup", "BackgroundUpdate", "0") == "1") {
+  if (BackgroundUpdateAsked(infoFile)) {
     g_backgroundUpdate = true;
     script.SetSilentSetup();
   }
@@ -183,9 +210,15 @@ int SetupMain() {
   if (message.empty() && !script->Load(path)) message = unreadable;
   if (message.empty() && script->HoldsBinary())
     message = path + "\\\\nScript file holds binary data.\\\\n\\\\nSetup Aborted!";
+  // A silent run shows no box: what a box would say goes to the log and the debug channel.
+  const bool silent = message.empty() &&
+                      (script->SilentSetup() || BackgroundUpdateAsked(GetSwitchValue("/OriginalInfoFile=")));
+  if (silent) SetSilentBoxTeller(TellSilently);
   if (message.empty()) {
     SelectLanguage(*script);
     message = StartupRefusal(*script, SystemStartupFacts());
+    // Refused: a silent run says so in its exit code.
+    if (!message.empty() && silent) g_exitCode = kExitRunFailed;
   }
   if (message.empty()) {
     // A run that did not end is undone before anything reads what it changed.
@@ -197,5 +230,6 @@ int SetupMain() {
   }
   delete script;
   if (!message.empty()) ErrorBox(KMSG_OWNER_TITLED, message, "Error", kDefaultBtnText, 0);
+  SetSilentBoxTeller(nullptr);
   return g_exitCode;
 }

@@ -27,9 +27,13 @@ void SetPostRunCommand(const std::string& program, const std::string& params);
 const std::string& GetPostRunCommand();
 const std::string& GetPostRunFolder();
 // What Setup returns: 0 once it has ended without a stopped run; a run that stopped short
-// returns kExitRunFailed, or kExitUserExit where the user's Exit stopped it.
+// (or a silent one refused at start) returns kExitRunFailed, or kExitUserExit where the
+// user's Exit stopped it.
 const int kExitRunFailed = 1;
 const int kExitUserExit = 2;
+// The recovery of an earlier run at start could not put back everything: the rest is kept
+// for the next start or given up (the log says which).
+const int kExitEarlierRunLeft = 3;
 void SetSetupExitCode(int code);
 void RequestRestart();
 bool RestartRequested();

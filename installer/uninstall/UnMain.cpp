@@ -1024,12 +1024,9 @@ bool RecoverEarlierRuns() {
   const TRecovery recovery = RecoverUnfinishedRuns(RunJournalFolder(), GetExeFileName());
   g_ownMovedTo = recovery.outcome.runningMovedTo;
   for (const std::string& f : recovery.outcome.kept) WriteDebugLine(kKeptChangedText + f);
-  if (!recovery.runs && !recovery.outcome.restart && !recovery.outcome.failed) return false;
-  std::string text = kRunUndoneText;
-  if (recovery.outcome.failed) {
-    text += std::string("<p><p>") + kUndoIncompleteText;
-    if (recovery.outcome.retried) text += std::string("<p><p>") + kUndoLaterText;
-  } else if (recovery.outcome.restart) text += std::string("<p><p>") + kRestartCompletesText;
+  for (const std::string& line : UndoLogLines(recovery.outcome)) WriteDebugLine(line);
+  const std::string text = RecoveryBoxText(recovery);
+  if (text.empty()) return false;
   WarningBox(KMSG_OWNER_TITLED, text, "UnInstall", kDefaultBtnText, 0);
   return recovery.runs > 0;
 }
@@ -1063,14 +1060,12 @@ int UninstallMain() {
 namespace {
 int UninstallRun() {
   // The script read below is the one a run that did not end left, once that run is undone.
-  const bool recovered = RecoverEarlierRuns();
+  RecoverEarlierRuns();
   const std::string script = ChangeFileExt(GetExeFileName(), ".txt");
   auto refuse = [&](const char* why) {
     ErrorBox(KMSG_OWNER_TITLED, script + "\\\\n" + why + "\\\\n\\\\nUnInstall aborted!", "Error", kDefaultBtnText, 0);
   };
   if (!FileExists(script)) {
-    // The script was the undone run's: nothing of it is left to remove.
-    if (recovered) return 0;
     refuse("Script file not found.");
     return 0;
   }

@@ -1,15 +1,20 @@
 #include "RunJournal.h"
 
 #include <gtest/gtest.h>
+#include <sddl.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
 
 #include "Common.h"
+#include "Files.h"
 #include "RegOp.h"
 #include "RegRestore.h"
 #include "SysTestUtil.h"
 #include "TestTool.h"
+#include "Utils.h"
 
 namespace {
 
@@ -475,3 +480,342 @@ TEST(RunJournal, DeletingOneNameOfAFileKeepsTheOthersAttributes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Takes from everyone the right to change a key or delete it (reading stays), as a key of
+// another user or of the system stands; the key's own access comes back at the end.
+class TNoAccess {
+ public:
+  TNoAccess(HKEY root, const std::string& key) : root_(root), key_(key) {
+    HKEY h;
+    if (RegOpenKeyExA(root_, key_.c_str(), 0, READ_CONTROL | WRITE_DAC, &h) != ERROR_SUCCESS) return;
+    DWORD size = 0;
+    RegGetKeySecurity(h, DACL_SECURITY_INFORMATION, nullptr, &size);
+    saved_.resize(size);
+    if (!size || RegGetKeySecurity(h, DACL_SECURITY_INFORMATION, saved_.data(), &size) != ERROR_SUCCESS)
+      saved_.clear();
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(D;;0x10006;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1, &sd,
+                                                         nullptr);
+    denied_ = !saved_.empty() && RegSetKeySecurity(h, DACL_SECURITY_INFORMATION, sd) == ERROR_SUCCESS;
+    LocalFree(sd);
+    RegCloseKey(h);
+  }
+  ~TNoAccess() { Grant(); }
+  bool Denied() const { return denied_; }
+  void Grant() {
+    if (!denied_) return;
+    HKEY h;
+    if (RegOpenKeyExA(root_, key_.c_str(), 0, WRITE_DAC, &h) != ERROR_SUCCESS) return;
+    RegSetKeySecurity(h, DACL_SECURITY_INFORMATION, saved_.data());
+    RegCloseKey(h);
+    denied_ = false;
+  }
+
+ private:
+  HKEY root_;
+  std::string key_;
+  std::vector<BYTE> saved_;
+  bool denied_ = false;
+};
+
+const std::string kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+
+}  // namespace
+
+// A step of the recovery that cannot be done (its key cannot be changed) is a failed step:
+// named with its reason, kept for the next start, and done by the first start that can.
+TEST(RunJournal, RecoveryStepWithoutAccessIsFailedKeptAndDoneLater) {
+  const std::string dir = systest::Scratch("journal_noaccess");
+  const std::string folder = dir + "Runs", sub = kKey.substr(18), made = kKey + "\\Made";
+  const std::string pendingFrom = dir + "Xp.dll", pendingTo = dir + "p.dll";
+  // Each row: the state before the run, the run's change (and the state it left when
+  // `after`), the key denied, whether the change is still there, and its undo done.
+  const struct {
+    const char* name;
+    bool after;
+    std::function<TRunEntry()> run;
+    HKEY deniedRoot;
+    std::string denied;
+    std::function<bool()> changed;
+  } rows[] = {
+      {"a key the run made", false,
+       [&] {
+         TRunEntry e = Entry(TRunStep::RegKey, made);
+         e.key.reset(new TRegKeySnapshot(made));
+         WriteRegValueSimple(made, "Run", "the run's", false);
+         return e;
+       },
+       HKEY_CURRENT_USER, sub + "\\Made", [&] { return RegKeyExists(made); }},
+      {"a key the run made, with its state after", true,
+       [&] {
+         TRunEntry e = Entry(TRunStep::RegKey, made);
+         e.key.reset(new TRegKeySnapshot(made));
+         WriteRegValueSimple(made, "Run", "the run's", false);
+         e.keyAfter.reset(new TRegKeySnapshot(made));
+         return e;
+       },
+       HKEY_CURRENT_USER, sub + "\\Made", [&] { return RegKeyExists(made); }},
+      {"a value added to a key that was there, with its state after", true,
+       [&] {
+         WriteRegValueSimple(kKey, "Theirs", "earlier", false);
+         TRunEntry e = Entry(TRunStep::RegKey, kKey);
+         e.key.reset(new TRegKeySnapshot(kKey));
+         WriteRegValueSimple(kKey, "Run", "the run's", false);
+         e.keyAfter.reset(new TRegKeySnapshot(kKey));
+         return e;
+       },
+       HKEY_CURRENT_USER, sub, [&] { return ReadRegValue(kKey, "Run", "") == "the run's"; }},
+      {"a value the run made", false,
+       [&] {
+         WriteRegValueSimple(kKey, "Theirs", "earlier", false);
+         TRunEntry e = Entry(TRunStep::RegValue, kKey);
+         e.value.reset(new TRegValueSnapshot(kKey, "Run"));
+         WriteRegValueSimple(kKey, "Run", "the run's", false);
+         return e;
+       },
+       HKEY_CURRENT_USER, sub, [&] { return ReadRegValue(kKey, "Run", "") == "the run's"; }},
+      {"a value the run made, with its state after", true,
+       [&] {
+         WriteRegValueSimple(kKey, "Theirs", "earlier", false);
+         TRunEntry e = Entry(TRunStep::RegValue, kKey);
+         e.value.reset(new TRegValueSnapshot(kKey, "Run"));
+         WriteRegValueSimple(kKey, "Run", "the run's", false);
+         e.valueAfter.reset(new TRegValueSnapshot(kKey, "Run"));
+         return e;
+       },
+       HKEY_CURRENT_USER, sub, [&] { return ReadRegValue(kKey, "Run", "") == "the run's"; }},
+      {"a rename for the next restart", false,
+       [&] {
+         Write(pendingFrom, "new");
+         EXPECT_TRUE(MoveFileExA(pendingFrom.c_str(), pendingTo.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT));
+         return Entry(TRunStep::PendingRename, pendingFrom, pendingTo);
+       },
+       HKEY_LOCAL_MACHINE, kSessionManager,
+       [&] {
+         std::wstring pending = PendingText();
+         CharUpperBuffW(&pending[0], DWORD(pending.size()));
+         return pending.find(Upper(pendingFrom)) != std::wstring::npos;
+       }},
+  };
+  const std::string denied = Trim(SystemErrorText(ERROR_ACCESS_DENIED));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    systest::RemoveKey(HKEY_CURRENT_USER, sub);
+    const TRunEntry e = row.run();
+    {
+      TRunJournal journal;
+      ASSERT_TRUE(journal.Open(folder));
+      ASSERT_TRUE(journal.Append(e));
+      if (row.after) {
+        ASSERT_TRUE(journal.AppendLines(JournalAfterLine(0, e)));
+      }
+      journal.Close();
+    }
+    TNoAccess lock(row.deniedRoot, row.denied);
+    ASSERT_TRUE(lock.Denied());
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start));
+      const TRecovery recovery = RecoverUnfinishedRuns(folder);
+      EXPECT_EQ(recovery.runs, 1);
+      EXPECT_EQ(recovery.outcome.failed, 1);
+      EXPECT_TRUE(recovery.outcome.retried);
+      EXPECT_TRUE(row.changed());
+      // One box that says what was not done and that it is kept, never that all was put back.
+      const std::string box = RecoveryBoxText(recovery);
+      EXPECT_EQ(box.find("has been put back as it was"), std::string::npos) << box;
+      EXPECT_NE(box.find(kUndoLaterText), std::string::npos) << box;
+      EXPECT_EQ(recovery.outcome.failedSteps.size(), 1u);
+      for (const std::string& step : recovery.outcome.failedSteps) {
+        EXPECT_EQ(step.find(e.path), 0u) << step;
+        EXPECT_NE(step.find(denied), std::string::npos) << step;
+        EXPECT_NE(box.find(step), std::string::npos) << box;
+      }
+      const std::vector<std::string> journals = Journals(folder);
+      std::vector<TRunEntry> kept;
+      EXPECT_TRUE(journals.size() == 1u && ReadJournal(Read(journals[0]), kept));
+      EXPECT_EQ(kept.size(), 1u);
+      if (kept.size() != 1u) break;
+      EXPECT_TRUE(SameEntry(kept[0], e));
+      EXPECT_EQ(kept[0].failures, start);
+    }
+    lock.Grant();
+    const TRecovery recovery = RecoverUnfinishedRuns(folder);
+    EXPECT_EQ(recovery.outcome.failed, 0);
+    EXPECT_TRUE(recovery.outcome.failedSteps.empty());
+    EXPECT_EQ(RecoveryBoxText(recovery), kRunUndoneText);
+    EXPECT_TRUE(Journals(folder).empty());
+    EXPECT_FALSE(row.changed());
+    CancelPendingRename(pendingFrom, pendingTo, true);
+  }
+  systest::RemoveKey(HKEY_CURRENT_USER, sub);
+}
+
+// A step that fails at three starts in a row is told once more, with where its data lies,
+// and dropped: the fourth start finds nothing to do.
+TEST(RunJournal, StepFailingAtThreeStartsIsToldOnceMoreAndDropped) {
+  const std::string dir = systest::Scratch("journal_giveup");
+  const std::string folder = dir + "Runs", sub = kKey.substr(18), path = dir + "prog.dll", aside = dir + "~kv1_1.tmp";
+  systest::RemoveKey(HKEY_CURRENT_USER, sub);
+  WriteRegValueSimple(kKey, "Theirs", "earlier", false);
+  TRunEntry value = Entry(TRunStep::RegValue, kKey);
+  value.value.reset(new TRegValueSnapshot(kKey, "Run"));
+  WriteRegValueSimple(kKey, "Run", "the run's", false);
+  Write(path, "the run's");
+  Write(aside, "earlier");
+  {
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(folder));
+    ASSERT_TRUE(journal.Append(Entry(TRunStep::Aside, path, aside)));
+    ASSERT_TRUE(journal.Append(value));
+    journal.Close();
+  }
+  TNoAccess lock(HKEY_CURRENT_USER, sub);
+  ASSERT_TRUE(lock.Denied());
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    const TRecovery recovery = RecoverUnfinishedRuns(folder);
+    EXPECT_EQ(recovery.outcome.failed, 1);
+    const std::string box = RecoveryBoxText(recovery);
+    const std::vector<std::string> log = UndoLogLines(recovery.outcome);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find(kKey + " (Run)"), std::string::npos) << log[0];
+    if (start < kUndoTries) {
+      EXPECT_EQ(Journals(folder).size(), 1u);
+      EXPECT_TRUE(recovery.outcome.dropped.empty());
+      EXPECT_EQ(box.find(kUndoGivenUpText), std::string::npos) << box;
+      continue;
+    }
+    ASSERT_EQ(recovery.outcome.dropped.size(), 1u);
+    EXPECT_TRUE(recovery.outcome.failedSteps.empty());
+    EXPECT_NE(box.find(kUndoGivenUpText), std::string::npos) << box;
+    EXPECT_NE(box.find(kKey + " (Run)"), std::string::npos) << box;
+    EXPECT_EQ(box.find(kUndoLaterText), std::string::npos) << box;
+    EXPECT_NE(log[0].find("dropped"), std::string::npos) << log[0];
+    EXPECT_TRUE(Journals(folder).empty());
+  }
+  // The first start put the file back; nothing asks again.
+  EXPECT_EQ(Read(path), "earlier");
+  const TRecovery after = RecoverUnfinishedRuns(folder);
+  EXPECT_EQ(after.runs, 0);
+  EXPECT_TRUE(RecoveryBoxText(after).empty());
+  lock.Grant();
+  EXPECT_EQ(ReadRegValue(kKey, "Run", ""), "the run's");
+  systest::RemoveKey(HKEY_CURRENT_USER, sub);
+}
+
+// A completed run's file that can be neither deleted (held) nor left to the restart (the
+// system's list cannot be written) is not taken as gone: it is named with its reason, and the
+// recovery of a completed run logs it.
+TEST(RunJournal, ReleaseThatCannotDeleteNorScheduleNamesTheFile) {
+  const std::string dir = systest::Scratch("journal_unreleased");
+  const std::string folder = dir + "Runs", aside = dir + "~kv1_1.tmp", path = dir + "x.txt";
+  Write(aside, "earlier");
+  Write(path, "the run's");
+  HANDLE held = CreateFileA(aside.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  TNoAccess lock(HKEY_LOCAL_MACHINE, kSessionManager);
+  ASSERT_TRUE(lock.Denied());
+  std::vector<std::string> failed;
+  EXPECT_TRUE(ReleaseEntries({Entry(TRunStep::Aside, path, aside)}, &failed).empty());
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].find(aside + ": "), 0u) << failed[0];
+  {
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(folder));
+    ASSERT_TRUE(journal.Append(Entry(TRunStep::Aside, path, aside)));
+    ASSERT_TRUE(journal.Append(Entry(TRunStep::Completing, "")));
+    journal.Close();
+  }
+  const TRecovery recovery = RecoverUnfinishedRuns(folder);
+  lock.Grant();
+  CloseHandle(held);
+  EXPECT_EQ(recovery.runs, 0);
+  EXPECT_TRUE(RecoveryBoxText(recovery).empty());
+  const std::vector<std::string> log = UndoLogLines(recovery.outcome);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(aside), std::string::npos) << log[0];
+  EXPECT_EQ(Read(aside), "earlier");
+  DeleteFileA(aside.c_str());
+}
+
+// The one box of an undo says what was done and nothing more: each shape of outcome, with the
+// pieces its text must hold and those it must not.
+TEST(RunJournal, UndoBoxSaysOnlyWhatWasDone) {
+  const auto outcome = [](int failed, bool restart, bool retried, std::vector<std::string> steps,
+                          std::vector<std::string> dropped, std::vector<std::string> kept, std::string list) {
+    TUndoOutcome o;
+    o.failed = failed;
+    o.restart = restart;
+    o.retried = retried;
+    o.failedSteps = std::move(steps);
+    o.dropped = std::move(dropped);
+    o.kept = std::move(kept);
+    o.keptList = std::move(list);
+    return o;
+  };
+  const std::string done = "has been put back as it was";
+  const struct {
+    const char* name;
+    bool recovery;
+    TUndoOutcome o;
+    std::vector<std::string> has, hasNot;
+  } rows[] = {
+      {"all put back", true, outcome(0, false, false, {}, {}, {}, ""), {done}, {kUndoIncompleteText, kRestartCompletesText}},
+      {"files in use", true, outcome(0, true, false, {}, {}, {}, ""), {done, kRestartCompletesText}, {kUndoIncompleteText}},
+      {"a step kept for the next start", true, outcome(1, false, true, {"HKCU\\K: Access denied."}, {}, {}, ""),
+       {kRunNotEndedText, kUndoIncompleteText, "HKCU\\K: Access denied.", kUndoLaterText}, {done, kUndoGivenUpText}},
+      {"a step given up", true, outcome(1, false, false, {}, {"C:\\A\\x.dll (the earlier file is C:\\A\\~kv1_1.tmp)"}, {}, ""),
+       {kRunNotEndedText, kUndoGivenUpText, "~kv1_1.tmp"}, {done, kUndoLaterText, kUndoIncompleteText}},
+      {"items kept, with their list", true, outcome(0, false, false, {}, {}, {"C:\\A\\a.txt", "C:\\A\\b.txt"}, "C:\\A\\Kept.txt"),
+       {done, "2 items that changed after Setup made them are kept", "Their list is in: C:\\A\\Kept.txt"}, {}},
+      {"items kept, no list yet", true, outcome(0, false, false, {}, {}, {"C:\\A\\a.txt"}, ""),
+       {"1 items that changed"}, {"Their list is in"}},
+      {"a stopped run, files in use", false, outcome(0, true, false, {}, {}, {}, ""), {kUndoAtRestartText},
+       {done, kUndoIncompleteText}},
+      {"a stopped run, a step kept", false, outcome(1, true, true, {"HKCU\\K: Access denied."}, {}, {}, ""),
+       {kUndoIncompleteText, "HKCU\\K: Access denied.", kUndoLaterText, kRestartCompletesText}, {done, kUndoAtRestartText}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TRecovery recovery;
+    recovery.runs = 1;
+    recovery.outcome = row.o;
+    const std::string box = row.recovery ? RecoveryBoxText(recovery) : RunUndoBoxText(row.o);
+    for (const std::string& piece : row.has) EXPECT_NE(box.find(piece), std::string::npos) << piece << "\n" << box;
+    for (const std::string& piece : row.hasNot) EXPECT_EQ(box.find(piece), std::string::npos) << piece << "\n" << box;
+    EXPECT_NE(box.compare(0, 6, "<p><p>"), 0) << box;
+  }
+  // A stopped run that put back everything has nothing to tell.
+  EXPECT_TRUE(RunUndoBoxText(TUndoOutcome()).empty());
+}
+
+// The counts of failed undos that a kept journal holds come after its last entry: a reader
+// that stops at the first line it does not know (as one that knows no counts) has every entry.
+TEST(RunJournal, KeptJournalHoldsItsFailureCountsAfterItsEntries) {
+  const std::string dir = systest::Scratch("journal_counts");
+  const std::string folder = dir + "Runs";
+  std::vector<TRunEntry> left = {Entry(TRunStep::FolderMissing, dir + "App"), Entry(TRunStep::NewFile, dir + "a.txt"),
+                                 Entry(TRunStep::NewFile, dir + "b.txt")};
+  left[1].failures = 2;
+  left[2].failures = 1;
+  ASSERT_TRUE(KeepUndone(folder, left));
+  const std::vector<std::string> journals = Journals(folder);
+  ASSERT_EQ(journals.size(), 1u);
+  const std::string bytes = Read(journals[0]);
+  std::vector<TRunEntry> read;
+  ASSERT_TRUE(ReadJournal(bytes, read));
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0].failures, 0);
+  EXPECT_EQ(read[1].failures, 2);
+  EXPECT_EQ(read[2].failures, 1);
+  // Cut where the first count begins: every entry is still there.
+  const size_t count = bytes.find("\t*f");
+  ASSERT_NE(count, std::string::npos);
+  EXPECT_TRUE(ReadJournal(bytes.substr(0, bytes.rfind('\n', count) + 1), read));
+  EXPECT_EQ(read.size(), 3u);
+  DeleteFileA(journals[0].c_str());
+  RemoveDirectoryA(folder.c_str());
+}

@@ -43,6 +43,15 @@ TEST(SetupDotNet, RefusedWithoutTheFramework) {
     HiddenFramework hide;
     ASSERT_TRUE(hide.moved);
     ASSERT_FALSE(IsDotNetPresent());
+    // A silent setup refused shows no box: it ends by itself and its exit code says so.
+    tt::Process p = tt::Start("\"" + exe + "\"");
+    ASSERT_TRUE(p.ok());
+    const int code = tt::WaitExit(p, 30000);
+    EXPECT_EQ(code, 1);
+    if (code == -1) TerminateProcess(p.handle, 9);
+    // With the wizard, the box tells the user.
+    const std::string dir = exe.substr(0, exe.find_last_of('\\') + 1);
+    tt::WriteFile(dir + "Setup.txt", "SET_PROG_NAME(Demo)\r\nSET_TEST_FOR_DOT_NET_FRAMEWORK\r\n");
     const auto r = RunSetup(exe);
     ASSERT_EQ(r.boxes.size(), 1u);
     EXPECT_EQ(r.boxes[0].caption, "Error");

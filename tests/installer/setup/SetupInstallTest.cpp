@@ -7,16 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../runtime/DebugViewer.h"
 #include "Common.h"
 #include "Files.h"
 #include "Links.h"
 #include "PackTestUtil.h"
 #include "RegOp.h"
+#include "RegRestore.h"
+#include "RunJournal.h"
 #include "SLang.h"
 #include "SetupTestUtil.h"
 #include "TestTool.h"
@@ -61,6 +65,7 @@ Package MakePackage(const std::string& name, const std::string& script,
 
 struct RunResult {
   std::vector<Box> boxes;
+  std::string told;  // what the run wrote to the debug channel (a silent run's boxes among it)
   int exitCode = -1;
 };
 
@@ -68,6 +73,7 @@ struct RunResult {
 // unless a page's button is to be pressed (caption list, in order).
 RunResult RunToEnd(const Package& p, const std::vector<std::string>& presses = {}) {
   RunResult r;
+  DebugViewer viewer;
   tt::Process proc = tt::Start("\"" + p.exe + "\"");
   if (!proc.ok()) return r;
   size_t next = 0;
@@ -89,9 +95,13 @@ RunResult RunToEnd(const Package& p, const std::vector<std::string>& presses = {
           ++next;
       }
     }
+    // The viewer reads what the run sends it while the test waits.
+    for (MSG msg; PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&msg);
     Sleep(30);
   }
   r.exitCode = tt::WaitExit(proc, 5000);
+  for (MSG msg; PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&msg);
+  for (const std::string& piece : DebugViewer::pieces) r.told += piece;
   return r;
 }
 
@@ -224,7 +234,7 @@ TEST(SetupInstall, SilentRunLeavesExactlyItsRecords) {
   const std::string t = p.target;
   const std::string sharedBefore = ReadRegValue(kShared, t + "\\lib.dll", "0");
   const RunResult r = RunToEnd(p);
-  EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : r.boxes[0].text);
+  EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : r.told);
   EXPECT_EQ(r.exitCode, 0);
 
   // Files in place, sources consumed, attributes from the flags.
@@ -427,8 +437,8 @@ TEST(SetupInstall, PackedFilesGoodAndDamaged) {
       EXPECT_NE(script.find("REMOVE_FILE(" + p.target + "\\big.txt);"), std::string::npos);
       EXPECT_EQ(Read(p.target + "\\after.txt"), "after");
     } else {
-      ASSERT_EQ(r.boxes.size(), 1u) << c.name;
-      EXPECT_NE(r.boxes[0].text.find("big.txt._z"), std::string::npos) << r.boxes[0].text;
+      EXPECT_TRUE(r.boxes.empty()) << c.name;
+      EXPECT_NE(r.told.find("big.txt._z"), std::string::npos) << r.told;
       if (c.overwrite == 2) {
         EXPECT_EQ(Read(p.target + "\\big.txt"), "old") << c.name;
       } else {
@@ -465,9 +475,9 @@ TEST(SetupInstall, MissingSourceStopsTheRunBeforeAnythingIsRegistered) {
     CleanRegistry(p);
     const RunResult r = RunToEnd(p);
     EXPECT_EQ(r.exitCode, 1);
-    ASSERT_EQ(r.boxes.size(), 1u);
-    EXPECT_NE(r.boxes[0].text.find(p.dir + "00007#gone.txt"), std::string::npos) << r.boxes[0].text;
-    EXPECT_NE(r.boxes[0].text.find("File not found!"), std::string::npos);
+    EXPECT_TRUE(r.boxes.empty());
+    EXPECT_NE(r.told.find(p.dir + "00007#gone.txt"), std::string::npos) << r.told;
+    EXPECT_NE(r.told.find("File not found!"), std::string::npos);
     // What the run had written before the refusal (its log, the script's first lines, the
     // folders) is gone.
     EXPECT_FALSE(Exists(p.target));
@@ -493,14 +503,14 @@ TEST(SetupInstall, SecondRunOfAConsumedPackageKeepsTheFirstInstallation) {
   p.target = target;
   CleanRegistry(p);
   const RunResult first = RunToEnd(p);
-  ASSERT_TRUE(first.boxes.empty()) << first.boxes[0].text;
+  ASSERT_TRUE(first.boxes.empty()) << first.told;
   ASSERT_FALSE(Exists(p.dir + "UnInstall.exe"));
   const std::string script = Read(p.target + "\\UnInstall.txt");
   const RunResult second = RunToEnd(p);
   EXPECT_EQ(second.exitCode, 1);
-  ASSERT_EQ(second.boxes.size(), 1u);
-  EXPECT_NE(second.boxes[0].text.find(p.dir + "UnInstall.exe"), std::string::npos) << second.boxes[0].text;
-  EXPECT_NE(second.boxes[0].text.find("File not found!"), std::string::npos);
+  EXPECT_TRUE(second.boxes.empty());
+  EXPECT_NE(second.told.find(p.dir + "UnInstall.exe"), std::string::npos) << second.told;
+  EXPECT_NE(second.told.find("File not found!"), std::string::npos);
   EXPECT_EQ(ReadRegValue(UninstallKey(p.prog), "UnInstallString", ""), p.target + "\\UnInstall.exe");
   EXPECT_EQ(Read(p.target + "\\UnInstall.txt"), script);
   // A full package into a folder on a disk too small for its uninstaller leaves the entry too.
@@ -512,8 +522,8 @@ TEST(SetupInstall, SecondRunOfAConsumedPackageKeepsTheFirstInstallation) {
   for (const char* f : {"a.txt", "b.txt"}) tt::WriteFile(p.dir + f, f);
   tt::CopyFileTo(tt::ProgramDir() + "UnInstall.exe", p.dir + "UnInstall.exe");
   const RunResult full = RunToEnd(p);
-  ASSERT_EQ(full.boxes.size(), 1u);
-  EXPECT_NE(full.boxes[0].text.find("S:\\Notes\\UnInstall.exe"), std::string::npos) << full.boxes[0].text;
+  EXPECT_TRUE(full.boxes.empty());
+  EXPECT_NE(full.told.find("S:\\Notes\\UnInstall.exe"), std::string::npos) << full.told;
   EXPECT_FALSE(Exists("S:\\Notes\\UnInstall.exe"));
   EXPECT_EQ(ReadRegValue(UninstallKey(p.prog), "UnInstallString", ""), p.target + "\\UnInstall.exe");
   CleanRegistry(p);
@@ -546,9 +556,9 @@ TEST(SetupInstall, FullDiskLeavesNoDebrisAndUndoesTheRun) {
     CleanRegistry(p);
     const RunResult r = RunToEnd(p);
     EXPECT_EQ(r.exitCode, 1) << road.road;
-    ASSERT_EQ(r.boxes.size(), 1u) << road.road;
-    EXPECT_NE(r.boxes[0].text.find(p.target + "\\big.bin"), std::string::npos) << r.boxes[0].text;
-    EXPECT_NE(r.boxes[0].text.find(DiskFullText()), std::string::npos) << road.road << ": " << r.boxes[0].text;
+    EXPECT_TRUE(r.boxes.empty()) << road.road;
+    EXPECT_NE(r.told.find(p.target + "\\big.bin"), std::string::npos) << r.told;
+    EXPECT_NE(r.told.find(DiskFullText()), std::string::npos) << road.road << ": " << r.told;
     EXPECT_FALSE(Exists(p.target)) << road.road;
     EXPECT_EQ(disk.FreeBytes(), size) << road.road;
     EXPECT_FALSE(RegKeyExists(UninstallKey(p.prog))) << road.road;
@@ -733,8 +743,8 @@ TEST(SetupInstall, SameFileAndMissingUninstaller) {
     DeleteFileA((p.dir + "UnInstall.exe").c_str());
     CleanRegistry(p);
     const RunResult r = RunToEnd(p);
-    ASSERT_EQ(r.boxes.size(), 1u);
-    EXPECT_NE(r.boxes[0].text.find("UnInstall.exe"), std::string::npos) << r.boxes[0].text;
+    EXPECT_TRUE(r.boxes.empty());
+    EXPECT_NE(r.told.find("UnInstall.exe"), std::string::npos) << r.told;
     EXPECT_FALSE(RegKeyExists(UninstallKey(p.prog)));
     EXPECT_FALSE(RegKeyExists(CacheKey(p.prog)));
     EXPECT_FALSE(Exists(p.target + "\\a.txt"));
@@ -812,7 +822,7 @@ TEST(SetupInstall, PackedAfterLargeAndNamesInAnotherCase) {
   tt::WriteFile(p.target + "\\PLAIN.TXT", "old plain");
   const RunResult r = RunToEnd(p);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : r.boxes[0].text);
+  EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : r.told);
   const struct {
     const char* name;
     std::string content;
@@ -845,7 +855,8 @@ TEST(SetupInstall, UnreadableSourceLeavesNoDestination) {
   const RunResult r = RunToEnd(p);
   CloseHandle(lock);
   EXPECT_EQ(r.exitCode, 1);
-  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_NE(r.told.find("locked.txt"), std::string::npos) << r.told;
   // The run is undone: the file copied before stays in the package only.
   EXPECT_FALSE(Exists(p.target));
   EXPECT_EQ(Read(p.dir + "first.txt"), "first");
@@ -865,7 +876,7 @@ TEST(SetupInstall, FailedCopyDeletesOnlyWhatItMade) {
     ASSERT_NE(folder, setup);
     tt::WriteFile(p.dir + "Setup.txt", Read(p.dir + "Setup.txt") + "SET_SUB_DIR(" + folder + ");\r\nSET_COPY_FILES(b.txt);\r\n");
     const RunResult r = RunToEnd(p);
-    EXPECT_TRUE(r.boxes.empty()) << r.boxes[0].text;
+    EXPECT_TRUE(r.boxes.empty()) << r.told;
     EXPECT_EQ(Read(p.dir + "b.txt"), "packed");
   }
 }
@@ -890,12 +901,12 @@ TEST(SetupInstall, PathsPastTheSystemLimitAreRefusedBeforeAnythingIsWritten) {
                             "SET_COPY_FILES(" + c.file + ");\r\n", {{c.file, "f"}});
     const RunResult r = RunToEnd(p);
     if (c.refused == "fits") {
-      EXPECT_TRUE(r.boxes.empty()) << r.boxes[0].text;
+      EXPECT_TRUE(r.boxes.empty()) << r.told;
       EXPECT_EQ(Read(target + "\\abcdefghi.txt"), "f");
     } else {
-      ASSERT_EQ(r.boxes.size(), 1u) << c.length;
-      EXPECT_NE(("\n" + ReplaceAll(r.boxes[0].text, "\r", "\n") + "\n").find("\n" + target + c.refused + "\n"),
-                std::string::npos) << r.boxes[0].text;
+      EXPECT_TRUE(r.boxes.empty()) << c.length;
+      EXPECT_NE(("\n" + ReplaceAll(r.told, "\r", "\n") + "\n").find("\n" + target + c.refused + "\n"),
+                std::string::npos) << r.told;
       EXPECT_FALSE(Exists(root));
     }
     tt::DeleteTree(root);
@@ -920,7 +931,7 @@ TEST(SetupInstall, RunTimeFolderIsLookedForWhereTheCopyReachesIt) {
   DeleteRegKey(appPath);
   CleanRegistry(p);
   const RunResult r = RunToEnd(p);
-  EXPECT_TRUE(r.boxes.empty()) << r.boxes[0].text;
+  EXPECT_TRUE(r.boxes.empty()) << r.told;
   EXPECT_EQ(Read(p.target + "\\Data\\d.txt"), "d");
   EXPECT_EQ(ReadRegValue(appPath, "", ""), p.target + "\\" + exe);
   DeleteRegKey(appPath);
@@ -994,9 +1005,12 @@ TEST(SetupInstall, UninstallerThatDoesNotFitLeavesNothing) {
     CleanRegistry(p);
     const RunResult r = RunToEnd(p, {"&Next >"});
     EXPECT_EQ(r.exitCode, 1);
-    ASSERT_EQ(r.boxes.size(), 1u) << mode;
-    EXPECT_NE(r.boxes[0].text.find("S:\\Big\\UnInstall.exe"), std::string::npos) << r.boxes[0].text;
-    EXPECT_NE(r.boxes[0].text.find(DiskFullText()), std::string::npos) << r.boxes[0].text;
+    // A silent run tells it in no box.
+    const bool silent = std::string(mode).find("SILENT") != std::string::npos;
+    EXPECT_EQ(r.boxes.size(), silent ? 0u : 1u) << mode;
+    const std::string told = silent ? r.told : r.boxes.empty() ? std::string() : r.boxes[0].text;
+    EXPECT_NE(told.find("S:\\Big\\UnInstall.exe"), std::string::npos) << told;
+    EXPECT_NE(told.find(DiskFullText()), std::string::npos) << told;
     EXPECT_FALSE(Exists("S:\\Big")) << mode;
     EXPECT_EQ(disk.FreeBytes(), 3u << 20) << mode;
     EXPECT_FALSE(RegKeyExists(UninstallKey(p.prog)));
@@ -1038,9 +1052,9 @@ TEST(SetupInstall, ScriptThatCannotGrowStopsTheRunAndTakesItBack) {
     tt::WriteFile("T:\\keep.txt", "");
     const RunResult r = RunToEnd(p);
     EXPECT_EQ(r.exitCode, 1);
-    ASSERT_EQ(r.boxes.size(), 1u) << afterCopy;
-    EXPECT_NE(r.boxes[0].text.find("T:\\Big\\UnInstall.txt"), std::string::npos) << r.boxes[0].text;
-    EXPECT_NE(r.boxes[0].text.find(DiskFullText()), std::string::npos) << r.boxes[0].text;
+    EXPECT_TRUE(r.boxes.empty()) << afterCopy;
+    EXPECT_NE(r.told.find("T:\\Big\\UnInstall.txt"), std::string::npos) << r.told;
+    EXPECT_NE(r.told.find(DiskFullText()), std::string::npos) << r.told;
     EXPECT_TRUE(Exists(p.dir + "big.bin"));  // copied before the stop, and back in the package
     EXPECT_FALSE(Exists("T:\\Big")) << afterCopy;
     EXPECT_TRUE(Exists("T:\\keep.txt"));
@@ -1072,8 +1086,8 @@ TEST(SetupInstall, ScriptThatCannotGrowLeavesAnEarlierInstallationAsItWas) {
   const std::string list = FillingList(files, 3);
   const RunResult r = RunToEnd(MakePackage("again", "SET_PROG_NAME(" + p.prog + ");\r\n" + head + "SET_COPY_FILES(" +
                                                         list + ");\r\n", files));
-  ASSERT_EQ(r.boxes.size(), 1u);
-  EXPECT_NE(r.boxes[0].text.find(DiskFullText()), std::string::npos) << r.boxes[0].text;
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_NE(r.told.find(DiskFullText()), std::string::npos) << r.told;
   EXPECT_EQ(Read("T:\\App\\UnInstall.txt"), script);
   EXPECT_EQ(Read("T:\\App\\Setup.log"), log);
   EXPECT_FALSE(Exists("T:\\App\\big.bin"));
@@ -1115,9 +1129,9 @@ TEST(SetupInstall, LongProgramNameGetsItsKeysAndARefusedEntryStopsTheSetup) {
       char reason[256] = "";
       FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_ACCESS_DENIED, 0, reason,
                      sizeof reason, nullptr);
-      ASSERT_EQ(r.boxes.size(), 1u);
-      EXPECT_EQ(r.boxes[0].text.find(UninstallKey(name)), 0u) << r.boxes[0].text;
-      EXPECT_NE(r.boxes[0].text.find(Trim(reason)), std::string::npos) << r.boxes[0].text;
+      EXPECT_TRUE(r.boxes.empty());
+      EXPECT_NE(r.told.find(UninstallKey(name)), std::string::npos) << r.told;
+      EXPECT_NE(r.told.find(Trim(reason)), std::string::npos) << r.told;
       EXPECT_FALSE(Exists(p.target));
       EXPECT_FALSE(RegKeyExists(CacheKey(name)));
       EXPECT_EQ(Read(p.dir + "a.txt"), "a");
@@ -1163,9 +1177,10 @@ TEST(SetupInstall, PackedFileWithNoRoomToUnpackSaysWhyAndLeavesNothing) {
   ASSERT_TRUE(tt::WriteFile("T:\\filler", std::string(disk.FreeBytes() - (128 << 10), 'f')));
   const RunResult r = RunToEnd(p);
   EXPECT_EQ(r.exitCode, 1);
-  ASSERT_EQ(r.boxes.size(), 1u);
-  const std::string& text = r.boxes[0].text;
-  EXPECT_EQ(text.find(p.dir + "big.bin._z"), 0u) << text;
+  EXPECT_TRUE(r.boxes.empty());
+  // What the box would say, from where it begins.
+  const std::string text = r.told.substr(std::min(r.told.find(p.dir + "big.bin._z"), r.told.size()));
+  EXPECT_EQ(text.find(p.dir + "big.bin._z"), 0u) << r.told;
   const size_t into = text.find(p.dir + "big.bin", 1);
   EXPECT_NE(into, std::string::npos) << text;
   const size_t reason = text.find(DiskFullText());
@@ -1192,7 +1207,7 @@ TEST(SetupInstall, LongNamesSharingTheirStartKeepKeysOfTheirOwn) {
     Package p = MakePackage("shared" + std::to_string(packages.size()), RegisteringScript(prog), {{"a.txt", "a"}});
     p.prog = prog;
     const RunResult r = RunToEnd(p);
-    EXPECT_TRUE(r.boxes.empty()) << r.boxes[0].text;
+    EXPECT_TRUE(r.boxes.empty()) << r.told;
     EXPECT_LE(UninstallKey(FindUninstallKey(prog)).size(), 255u);
     packages.push_back(p);
   }
@@ -1210,4 +1225,66 @@ TEST(SetupInstall, LongNamesSharingTheirStartKeepKeysOfTheirOwn) {
   }
   EXPECT_FALSE(RegKeyExists(company));
   for (const Package& p : packages) CleanRegistry(p);
+}
+
+// An earlier run whose undo cannot be done (its key cannot be changed) holds no silent run:
+// no box, the exit code says that something is left, and Setup.log holds what the box would
+// say. After three starts the step is given up, said once more, and no start asks again.
+TEST(SetupInstall, AnEarlierRunsRecoveryNeverHoldsASilentRun) {
+  const std::string sub = "Software\\KvRecover" + kPid, key = "HKEY_CURRENT_USER\\" + sub;
+  RegDeleteKeyA(HKEY_CURRENT_USER, sub.c_str());
+  WriteRegValueSimple(key, "Theirs", "earlier", false);
+  TRunEntry e;
+  e.kind = TRunStep::RegValue;
+  e.path = key;
+  e.value.reset(new TRegValueSnapshot(key, "Run"));
+  WriteRegValueSimple(key, "Run", "the run's", false);
+  {
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(RunJournalFolder()));
+    ASSERT_TRUE(journal.Append(e));
+    journal.Close();
+  }
+  // Anyone may read the key, nobody may change it.
+  HKEY h;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, sub.c_str(), 0, WRITE_DAC, &h), ERROR_SUCCESS);
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(D;;0x10006;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1, &sd, nullptr);
+  ASSERT_EQ(RegSetKeySecurity(h, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
+  LocalFree(sd);
+  Package p = MakePackage("recover",
+                          "SET_PROG_NAME(%N);\r\nSET_TARGET_DIR(%T);\r\nSET_SILENT_SETUP;\r\nSET_CREATE_SETUP_LOG;\r\n"
+                          "SET_GROUP_DATA(|Main|x|1|1||||1|);\r\nSET_SUB_DIR(<InstallDir>);\r\nSET_COPY_FILES(w.txt);\r\n",
+                          {{"w.txt", "w"}});
+  for (int start = 1; start <= kUndoTries + 1; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    tt::WriteFile(p.dir + "w.txt", "w");
+    const RunResult r = RunToEnd(p);
+    EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : r.told);
+    EXPECT_EQ(Read(p.target + "\\w.txt"), "w");
+    const std::string log = Read(p.target + "\\Setup.log");
+    if (start > kUndoTries) {
+      EXPECT_EQ(r.exitCode, 0);
+      EXPECT_EQ(log.find("did not end"), std::string::npos) << log;
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(log.find("An earlier Setup run on this computer did not end."), std::string::npos) << log;
+    EXPECT_EQ(log.find("has been put back as it was"), std::string::npos) << log;
+    EXPECT_NE(log.find(key + " (Run)"), std::string::npos) << log;
+    EXPECT_NE(log.find(start < kUndoTries ? "kept for the next start" : "given up"), std::string::npos) << log;
+  }
+  EXPECT_EQ(ReadRegValue(key, "Run", ""), "the run's");
+  sd = nullptr;
+  ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;KA;;;WD)", SDDL_REVISION_1, &sd, nullptr);
+  RegSetKeySecurity(h, DACL_SECURITY_INFORMATION, sd);
+  LocalFree(sd);
+  RegCloseKey(h);
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_ALL_ACCESS, &k) == ERROR_SUCCESS) {
+    RegDeleteValueA(k, "Run");
+    RegDeleteValueA(k, "Theirs");
+    RegCloseKey(k);
+  }
+  RegDeleteKeyA(HKEY_CURRENT_USER, sub.c_str());
 }

@@ -474,8 +474,9 @@ void KilledDuringCopy(Earlier earlier, AfterKill after) {
     std::string boxes;
     for (const std::string& b : u.boxes) boxes += "[" + b + "]\n";
     if (earlier == Earlier::OtherFolder) {
-      // The script was the killed run's: nothing to remove there; the entry is v1's.
-      EXPECT_EQ(u.boxes.size(), 1u) << boxes;
+      // The script was the killed run's: the box of the recovery, then the one that says the
+      // uninstaller has no script; the entry is v1's.
+      EXPECT_EQ(u.boxes.size(), 2u) << boxes;
       EXPECT_TRUE(tt::GoneWithin(kApp, 15000));
       const std::string command = ReadRegValue(entry, "UnInstallString", "");
       ASSERT_EQ(command, folder + "\\UnInstall.exe");
@@ -1148,32 +1149,84 @@ TEST(StopShort, AJournalThatCannotBeWrittenStopsTheRunAndIsUndone) {
   CleanMachine(disk);
 }
 
-// A journal that cannot even be made: the run says so before its first change, goes on with
-// its record in memory, and completes.
+// A journal that cannot even be made: the run says so before its first change, in words that
+// claim no more than its record in memory can do (it undoes a stop, not a kill), goes on with
+// that record, and completes. A silent run says it in its log, with no box.
 TEST(StopShort, AJournalThatCannotBeMadeIsToldBeforeTheRun) {
   tt::SmallDisk disk('T', 10 << 20);
   KV_NEED_DISK(disk);
   tt::SmallDisk runs('R', kRunsDisk);
   KV_NEED_DISK(runs);
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "with the wizard");
+    CleanMachine(disk);
+    const Package p = MakePackage("v2", 2, kApp, "", silent ? "SET_SILENT_SETUP;\r\n" : "", {});
+    ASSERT_TRUE(runs.Leave(0));
+    std::string told;
+    if (silent) {
+      // It ends by itself: no box waits for a click.
+      tt::Process setup = tt::Start("\"" + p.exe + "\"");
+      const int code = tt::WaitExit(setup, 60000);
+      EXPECT_EQ(code, 0);
+      if (code == -1) TerminateProcess(setup.handle, 9);
+      told = Read(kApp + "\\Setup.log");
+    } else {
+      setuptest::Wizard w(p.exe);
+      ASSERT_TRUE(w.wnd);
+      ASSERT_TRUE(w.Click("&Next >"));
+      setuptest::Box box;
+      ASSERT_TRUE(w.AnswerBox(box, 60000));
+      told = box.text;
+      EXPECT_FALSE(Exists(kApp));
+      ASSERT_TRUE(tt::WaitUntil([&] { return w.Enabled("&Finish"); }, 60000));
+      ASSERT_TRUE(w.Click("&Finish"));
+      EXPECT_EQ(w.WaitEnd(60000), 0);
+    }
+    EXPECT_NE(told.find("Kelvane Runs"), std::string::npos) << told;
+    EXPECT_NE(told.find("puts back what it changed from its record in memory"), std::string::npos) << told;
+    EXPECT_NE(told.find("killed"), std::string::npos) << told;
+    EXPECT_EQ(Read(kApp + "\\a.txt"), "alpha of version 2");
+    EXPECT_NE(Read(kApp + "\\Setup.log").find("Run record kept in memory only"), std::string::npos);
+    runs.Empty();
+    UninstallEarlier(kApp);
+  }
   CleanMachine(disk);
-  const Package p = MakePackage("v2", 2, kApp, "", "", {});
-  ASSERT_TRUE(runs.Leave(0));
+}
+
+// The journal fills while the copy notes the folders of a run-time folder (found only when
+// the copy reaches it): one box names the journal and its reason, and no second box claims
+// that the folder could not be made.
+TEST(StopShort, AFolderNoteThatCannotBeWrittenIsToldOnce) {
+  tt::SmallDisk disk('T', 10 << 20);
+  KV_NEED_DISK(disk);
+  tt::SmallDisk runs('R', kRunsDisk);
+  KV_NEED_DISK(runs);
+  CleanMachine(disk);
+  // Deep enough that the notes of its folders do not fit in the journal's first block.
+  std::string deep = "<RunTimeDir_1>";
+  for (int i = 0; i < 70; ++i) deep += "\\a";
+  std::string descriptor = "|";
+  for (int i = 0; i < 18; ++i) descriptor += std::string(i == 12 ? "1" : i == 13 ? "T:\\KvRt" : "") + "|";
+  const std::string exe = setuptest::SetupCopy("stop_deep", nullptr), dir = exe.substr(0, exe.find_last_of('\\') + 1);
+  tt::WriteFile(dir + "d.txt", "d");
+  tt::WriteFile(dir + "Setup.txt", "SET_PROG_NAME(KvDeep" + kPid + ");\r\nSET_TARGET_DIR(T:\\KvRtApp);\r\n"
+                                   "SET_DIALOGS(WelcomeDlg,CopyFilesDlg,CompleteDlg);\r\nSET_RUN_TIME_DIR_1(" +
+                                       descriptor + ");\r\nSET_GROUP_DATA(|Main|x|1|1||||1|);\r\nSET_SUB_DIR(" + deep +
+                                       ");\r\nSET_COPY_FILES(d.txt);\r\n");
+  ASSERT_TRUE(runs.Leave(4096));
   {
-    setuptest::Wizard w(p.exe);
+    setuptest::Wizard w(exe);
     ASSERT_TRUE(w.wnd);
     ASSERT_TRUE(w.Click("&Next >"));
     setuptest::Box box;
     ASSERT_TRUE(w.AnswerBox(box, 60000));
     EXPECT_NE(box.text.find("Kelvane Runs"), std::string::npos) << box.text;
-    EXPECT_FALSE(Exists(kApp));
-    ASSERT_TRUE(tt::WaitUntil([&] { return w.Enabled("&Finish"); }, 60000));
-    ASSERT_TRUE(w.Click("&Finish"));
-    EXPECT_EQ(w.WaitEnd(60000), 0);
+    // The run ends on its own once that box is answered.
+    EXPECT_EQ(w.WaitEnd(30000), 1);
   }
-  EXPECT_EQ(Read(kApp + "\\a.txt"), "alpha of version 2");
-  EXPECT_NE(Read(kApp + "\\Setup.log").find("Run record kept in memory only"), std::string::npos);
+  EXPECT_FALSE(Exists("T:\\KvRt"));
+  EXPECT_FALSE(Exists("T:\\KvRtApp"));
   runs.Empty();
-  UninstallEarlier(kApp);
   CleanMachine(disk);
 }
 

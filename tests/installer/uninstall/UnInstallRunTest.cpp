@@ -10,6 +10,7 @@
 #include "Common.h"
 #include "Files.h"
 #include "RegOp.h"
+#include "RunJournal.h"
 #include "TestTool.h"
 #include "UtilPlus.h"
 #include "Utils.h"
@@ -164,16 +165,37 @@ std::string ExecItem(const std::map<int, std::string>& header, const std::map<in
   return "#" + h + "#" + p + "#";
 }
 
+// Without its script the uninstaller says so, also after it has undone an earlier run of
+// another program's Setup (its box first).
 TEST(UnInstallRun, MissingScriptEndsAfterOneBox) {
-  Install in("un_noscript");
-  DeleteFileA(in.script.c_str());
-  const RunResult r = RunUninstaller(in.exe);
-  ASSERT_EQ(r.boxes.size(), 1u);
-  EXPECT_EQ(r.boxes[0].caption, "Error");
-  EXPECT_NE(r.boxes[0].text.find(in.script + "\r\nScript file not found.\r\n\r\nUnInstall aborted!"), std::string::npos);
-  EXPECT_FALSE(r.removalWindow);
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_TRUE(FileExists(in.exe));
+  for (const bool earlierRun : {false, true}) {
+    SCOPED_TRACE(earlierRun ? "after the recovery of an earlier run" : "alone");
+    Install in("un_noscript");
+    DeleteFileA(in.script.c_str());
+    const std::string made = in.root + "\\made_by_a_killed_run.txt";
+    if (earlierRun) {
+      tt::WriteFile(made, "the run's");
+      TRunJournal journal;
+      ASSERT_TRUE(journal.Open(RunJournalFolder()));
+      TRunEntry e;
+      e.kind = TRunStep::NewFile;
+      e.path = made;
+      ASSERT_TRUE(journal.Append(e));
+      journal.Close();
+    }
+    const RunResult r = RunUninstaller(in.exe);
+    ASSERT_EQ(r.boxes.size(), earlierRun ? 2u : 1u);
+    if (earlierRun) {
+      EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;
+      EXPECT_FALSE(FileExists(made));
+    }
+    const Box& box = r.boxes.back();
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_NE(box.text.find(in.script + "\r\nScript file not found.\r\n\r\nUnInstall aborted!"), std::string::npos);
+    EXPECT_FALSE(r.removalWindow);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(FileExists(in.exe));
+  }
 }
 
 TEST(UnInstallRun, NoAtTheConfirmationRemovesNothing) {
