@@ -71,6 +71,9 @@ class TrickGame : public CardGame {
   // or above its raised card, in the place of the user's played card, empty while a card
   // can be raised.
   long LabelBottomOverHand() const;
+  // Puts the user's label in UserLabelPlace; where it moves, its old and new places are
+  // repainted whole. Called wherever the hand changes, and before the table is painted.
+  void MoveUserLabel();
 
   std::string title;
   UINT rulesId;
@@ -99,6 +102,9 @@ class TrickGame : public CardGame {
   // HoldA has run out: play begins with the current seat.
   virtual void EndBiddingHold();
   virtual std::string SeatLabel(std::uint32_t seat);
+  // Where the user's label belongs now: where Layout put it, its bottom at
+  // LabelBottomOverHand while it lies over the hand.
+  virtual CardRect UserLabelPlace() const;
 
   // Counts a hold down; true on the tick that finds it run out.
   bool HoldRunsOut();
