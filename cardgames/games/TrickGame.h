@@ -11,6 +11,8 @@
 //  - Bidding games: AskHumanBid (timer, the user's turn to bid), BiddingClick (a click in
 //    Bidding; HumanCardClicked gives the card clicked twice), EndBidding, EndBiddingHold.
 //  - SeatLabel: the name drawn at a seat; Paint: PaintTable plus the game's panels.
+//  - UserLabelPlace: where the user's label goes, for a game that moves it other than over
+//    the hand; MoveUserLabel after the hand changes outside the shared flow.
 // Timer: computer delay; Bidding: EndBidding when every seat has bid, else BidTurn;
 // Playing: trick over when every seat has played, else PlayTurn; HoldA: EndBiddingHold
 // after its countdown; HoldB: gathering after 20 ticks; HandOver: FinishHand after 50
