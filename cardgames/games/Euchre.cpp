@@ -451,12 +451,16 @@ void EuchreGame::OnTimer() {
   } else if (biddingPhase == 4) {
     if (maker < kNone && human == (maker + 2) % 4) {
       seatList[human].bid.SetValue(0);
-    } else if (AskYesNo(kTitle, "Do you want to defend alone?")) {
-      SetBid(human, 1, "Alone");
-      loneDefender = human;
-      EndBidding();
     } else {
-      SetBid(human, 0, "Pass");
+      const bool alone = AskYesNo(kTitle, "Do you want to defend alone?");
+      statusLines[3].clear();  // answered: the question leaves the status panel
+      if (alone) {
+        SetBid(human, 1, "Alone");
+        loneDefender = human;
+        EndBidding();
+      } else {
+        SetBid(human, 0, "Pass");
+      }
     }
   }
 }

@@ -495,6 +495,7 @@ void RubiconBeziqueGame::CollectTrick() {
     tricks.NewTrick();
     SetCurrentSeat(winner);
   }
+  MoveUserLabel();
   InvalidateStatus();
 }
 
@@ -618,6 +619,13 @@ void RubiconBeziqueGame::Layout() {
   stockRect = RECT{t.right - w - 10, trickTop, t.right - 10, trickTop + h};
 }
 
+CardRect RubiconBeziqueGame::UserLabelPlace() const {
+  // The user's label ends 10 pixels before the hand, cut with an ellipsis where it is longer.
+  CardRect place = TrickGame::UserLabelPlace();
+  place.right = seatList[0].bounds.left - 10;
+  return place;
+}
+
 void RubiconBeziqueGame::Paint(HDC hdc) {
   if (GetState() == Dealing) return;
   if (cardImages) {
@@ -625,8 +633,6 @@ void RubiconBeziqueGame::Paint(HDC hdc) {
                    stockRect.top);
     for (const CardStack& p : declaredPiles) p.Paint(*cardImages, hdc);
   }
-  // The user's label ends 10 pixels before the hand, cut with an ellipsis where it is longer.
-  seatList[0].labelRect.right = seatList[0].bounds.left - 10;
   PaintTable(hdc);
   CardGame::Paint(hdc);
 }

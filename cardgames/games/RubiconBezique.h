@@ -73,6 +73,7 @@ class RubiconBeziqueGame : public TrickGame {
 
  protected:
   void TrickOver() override;
+  CardRect UserLabelPlace() const override;
 
  private:
   std::string StockText() const;

@@ -85,6 +85,7 @@ void TrickGame::PlayCard(std::uint32_t seat, Card* card) {
   seatList[seat].playedCard = card;
   tricks.Play(card, static_cast<std::int32_t>(seat));
   seatList[seat].RemoveCard(card);
+  MoveUserLabel();
   tableCards[seat] = card;
   InvalidateStatus();
   if (window) InvalidateRect(window, &trickRects[seat], FALSE);
@@ -151,6 +152,7 @@ void TrickGame::GatherTrick() {
   } else {
     StartNextTrick(winner);
   }
+  MoveUserLabel();
   InvalidateStatus();
 }
 
@@ -208,7 +210,25 @@ Card* TrickGame::SelectInHand(long x, long y) {
   const bool raised = hand.FirstSelected() != nullptr;
   Card* card = SelectThenConfirm(hand, x, y);
   if (labelOverHand && raised != (hand.FirstSelected() != nullptr)) InvalidateTable();
+  MoveUserLabel();
   return card;
+}
+
+CardRect TrickGame::UserLabelPlace() const {
+  CardRect place = seatList[0].labelRect;
+  if (labelOverHand) place.bottom = LabelBottomOverHand();
+  return place;
+}
+
+void TrickGame::MoveUserLabel() {
+  CardRect& label = seatList[0].labelRect;
+  const CardRect place = UserLabelPlace();
+  if (place.left == label.left && place.top == label.top && place.right == label.right &&
+      place.bottom == label.bottom)
+    return;
+  if (window) InvalidateWindowArea(window, label);
+  label = place;
+  if (window) InvalidateWindowArea(window, label);
 }
 
 long TrickGame::LabelBottomOverHand() const {
@@ -286,7 +306,7 @@ void TrickGame::Paint(HDC hdc) {
 }
 
 void TrickGame::PaintTable(HDC hdc) {
-  if (labelOverHand) seatList[0].labelRect.bottom = LabelBottomOverHand();
+  MoveUserLabel();
   if (cardImages) {
     if (trumpCard) trumpCard->Draw(*cardImages, hdc, trumpCardRect.left, trumpCardRect.top, true);
     for (std::uint32_t s = 0; s < seats && s < 4; ++s)

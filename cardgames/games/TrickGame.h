@@ -11,6 +11,8 @@
 //  - Bidding games: AskHumanBid (timer, the user's turn to bid), BiddingClick (a click in
 //    Bidding; HumanCardClicked gives the card clicked twice), EndBidding, EndBiddingHold.
 //  - SeatLabel: the name drawn at a seat; Paint: PaintTable plus the game's panels.
+//  - UserLabelPlace: where the user's label goes, for a game that moves it other than over
+//    the hand; MoveUserLabel after the hand changes outside the shared flow.
 // Timer: computer delay; Bidding: EndBidding when every seat has bid, else BidTurn;
 // Playing: trick over when every seat has played, else PlayTurn; HoldA: EndBiddingHold
 // after its countdown; HoldB: gathering after 20 ticks; HandOver: FinishHand after 50
@@ -71,6 +73,9 @@ class TrickGame : public CardGame {
   // or above its raised card, in the place of the user's played card, empty while a card
   // can be raised.
   long LabelBottomOverHand() const;
+  // Puts the user's label in UserLabelPlace; where it moves, its old and new places are
+  // repainted whole. Called wherever the hand changes, and before the table is painted.
+  void MoveUserLabel();
 
   std::string title;
   UINT rulesId;
@@ -99,6 +104,9 @@ class TrickGame : public CardGame {
   // HoldA has run out: play begins with the current seat.
   virtual void EndBiddingHold();
   virtual std::string SeatLabel(std::uint32_t seat);
+  // Where the user's label belongs now: where Layout put it, its bottom at
+  // LabelBottomOverHand while it lies over the hand.
+  virtual CardRect UserLabelPlace() const;
 
   // Counts a hold down; true on the tick that finds it run out.
   bool HoldRunsOut();

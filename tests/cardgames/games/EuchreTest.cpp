@@ -166,6 +166,37 @@ TEST_F(EuchreTest, ThePromptLeavesTheUserOnceTheUserHasPassed) {
   EXPECT_EQ(game.statusLines[1], "It is Betty's turn to bid.");
 }
 
+// Betty names clubs alone in the second round; the user, the last defender to decide,
+// answers the question: it leaves the status panel at once and stays away until play begins.
+TEST_F(EuchreTest, TheDefendAloneQuestionLeavesOnceAnswered) {
+  for (bool alone : {false, true}) {
+    SCOPED_TRACE(alone ? "yes" : "no");
+    game.dealer = 3;
+    Deal();
+    ASSERT_EQ(game.dealer, 0u);
+    SetHand(0, {"7D", "8D", "9H", "10S", "7S"});
+    SetHand(1, {"JC", "JS", "AC", "KC", "QC"});
+    SetHand(2, {"8H", "9D", "10H", "7H", "8S"});
+    SetHand(3, {"9S", "QD", "QH", "QS", "10D"});
+    SetTurnUp("KH");
+    boxes.boxes.clear();
+    boxes.values = {0};
+    boxes.answers = {alone};
+    auto asked = [&] { return !boxes.boxes.empty() && boxes.boxes.back().text == "Do you want to defend alone?"; };
+    for (int i = 0; i < 400 && !asked(); ++i) Tick();
+    ASSERT_TRUE(asked());
+    EXPECT_EQ(game.maker, 1u);
+    EXPECT_EQ(game.loneDefender, alone ? 0u : EuchreGame::kNone);
+    int asking = 0;  // ticks with the question still shown
+    for (int i = 0; i < 400 && game.GetState() != Playing; ++i) {
+      asking += game.statusLines[3] == "Will you defend alone?";
+      Tick();
+    }
+    EXPECT_EQ(0, asking);
+    EXPECT_EQ(game.statusLines[3], "It is Betty's turn to lead a card.");
+  }
+}
+
 TEST_F(EuchreTest, AMakerAloneSkipsThePartnerAndScoresFourForAllTricks) {
   game.optionDefendAlone = false;
   Deal();

@@ -263,3 +263,117 @@ TEST(HandRowTest, ARaisedOrLoweredCardRepaintsTheUsersLabel) {
     EXPECT_TRUE(boxes.boxes.empty());
   }
 }
+
+// A raised card played at the trick tables: the table as the window shows it, each change
+// painted only where it waits to be repainted, shows the user's long name once and whole,
+// with nothing left of where it stood before, as the card is raised, lowered, raised again
+// and played, while the trick is over, and once it is gathered.
+TEST(HandRowTest, TheUsersLabelShowsOnceWholeAfterARaisedCardIsPlayed) {
+  const struct {
+    const char* game;
+    CardGame* (*create)(RandomSource&, std::uint32_t, HWND);
+  } cases[] = {
+      {"Scotch Whist", CreateScotchWhistGame}, {"German Whist", CreateGermanWhistGame},
+      {"Spades", CreateSpadesGame},            {"Euchre", CreateEuchreGame},
+      {"Whist", CreateWhistGame},              {"Oh Hell", CreateOhHellGame},
+      {"Knaves", CreateKnavesGame},            {"Klabberjass", CreateKlabberjassGame},
+      {"Exacta", CreateExactaGame},            {"Funny Game", CreateFunnyGame},
+      {"Rubicon Bezique", CreateRubiconBeziqueGame}, {"Rauber Skat", CreateRauberSkatGame},
+  };
+  const char* const name = "WilhelminaMontgomery";
+  tc::TestWindow window(790, 560);
+  ASSERT_NE(window.hwnd, nullptr);
+  CardImages images;
+  tc::Canvas screen(790, 560), canvas(790, 560);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.game);
+    MersenneRandom rng(5);
+    std::unique_ptr<CardGame> g(k.create(rng, 0, window.hwnd));
+    ScriptedDialogs boxes(g.get());
+    SeatAtTable(*g, images);
+    g->SetSeatName(name, 0);
+    g->StartDeal(true, false, true);
+    g->SetState(Playing);
+    g->current = 0;
+    SeatRecord& hand = g->seatList[0];
+    auto paint = [&g](HDC dc) { g->Paint(dc); };
+    auto show = [&] { window.PaintUpdate(screen, paint); };
+    auto painted = [&] {
+      canvas.Clear();
+      g->Paint(canvas.dc());
+      return canvas.Pixels();
+    };
+    // The table painted whole, with the name and without it: where they differ is the name.
+    auto expectNameOnce = [&](const char* when) {
+      SCOPED_TRACE(when);
+      const std::vector<DWORD> named = painted();
+      hand.name.clear();
+      const std::vector<DWORD> bare = painted();
+      hand.name = name;
+      const std::vector<DWORD> shown = screen.Pixels();
+      std::vector<long> ink;
+      long left = 790, top = 560, leftOver = 0;
+      for (long y = kTable.top; y < kTable.bottom; ++y)
+        for (long x = kTable.left; x < kTable.right; ++x) {
+          const long at = y * 790 + x;
+          leftOver += shown[at] != named[at];
+          if (named[at] == bare[at]) continue;
+          ink.push_back(at);
+          left = std::min(left, x);
+          top = std::min(top, y);
+        }
+      ASSERT_GT(ink.size(), 100u);
+      long missing = 0;
+      for (long at : ink) missing += shown[at] != named[at];
+      EXPECT_EQ(0, missing) << "pixels of the name not shown";
+      EXPECT_EQ(0, leftOver) << "pixels not as the table painted whole";
+      // Every place on the table where the name's pixels show whole.
+      int copies = 0;
+      for (long y = kTable.top; y < kTable.bottom; ++y)
+        for (long x = kTable.left; x < kTable.right; ++x) {
+          bool whole = true;
+          for (std::size_t i = 0; i < ink.size() && whole; ++i) {
+            const long at = ink[i] + (y - top) * 790 + (x - left);
+            whole = at < 790 * 560 && ink[i] % 790 + x - left < kTable.right && shown[at] == named[ink[i]];
+          }
+          copies += whole;
+        }
+      EXPECT_EQ(1, copies);
+    };
+    InvalidateRect(window.hwnd, nullptr, FALSE);
+    show();
+    Card* card = nullptr;
+    for (std::size_t i = 0; i < hand.cards.size(); ++i) {
+      Card* c = hand.cards[(i + hand.cards.size() / 2) % hand.cards.size()];
+      if (g->tricks.IsLegalPlay(c, hand) && !card) card = c;
+    }
+    ASSERT_NE(card, nullptr);
+    long x = 0, y = 0;
+    ASSERT_TRUE(PointOnCard(hand, card, x, y));
+    ClickPoint(*g, x, y);
+    ASSERT_TRUE(card->selected);
+    show();
+    expectNameOnce("raised");
+    ClickPoint(*g, hand.bounds.right + 5, hand.bounds.bottom - 5);
+    ASSERT_FALSE(card->selected);
+    show();
+    expectNameOnce("lowered");
+    ClickPoint(*g, x, y);
+    show();
+    ClickPoint(*g, x, y);
+    ASSERT_EQ(hand.playedCard, card);
+    show();
+    expectNameOnce("played");
+    for (int i = 0; i < 400 && g->GetState() == Playing; ++i) {
+      g->OnTimer();
+      show();
+    }
+    ASSERT_EQ(g->GetState(), HoldB);
+    expectNameOnce("trick over");
+    for (int i = 0; i < 400 && g->GetState() == HoldB; ++i) {
+      g->OnTimer();
+      show();
+    }
+    expectNameOnce("gathered");
+  }
+}

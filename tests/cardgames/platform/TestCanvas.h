@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 #include "TestTool.h"
@@ -24,6 +25,8 @@ class Canvas {
     DeleteDC(dc_);
   }
   HDC dc() const { return dc_; }
+  int Width() const { return w_; }
+  int Height() const { return h_; }
   void Clear() {
     GdiFlush();
     for (int i = 0; i < w_ * h_; ++i) bits_[i] = 0x00FF00FF;
@@ -89,6 +92,28 @@ class TestWindow {
     DeleteObject(update);
     DeleteObject(outside);
     return left == NULLREGION;
+  }
+  // Brings the screen up to date as the window's paint would: paint draws the whole window
+  // afresh, and only what waits to be repainted reaches the screen; again while painting
+  // left more to repaint. Answers the passes made.
+  int PaintUpdate(Canvas& screen, const std::function<void(HDC)>& paint) {
+    Canvas fresh(screen.Width(), screen.Height());
+    int passes = 0;
+    for (; passes < 4; ++passes) {
+      HRGN update = CreateRectRgn(0, 0, 0, 0);
+      if (GetUpdateRgn(hwnd, update, FALSE) == NULLREGION) {
+        DeleteObject(update);
+        break;
+      }
+      ValidateRect(hwnd, nullptr);
+      fresh.Clear();
+      paint(fresh.dc());
+      SelectClipRgn(screen.dc(), update);
+      BitBlt(screen.dc(), 0, 0, screen.Width(), screen.Height(), fresh.dc(), 0, 0, SRCCOPY);
+      SelectClipRgn(screen.dc(), nullptr);
+      DeleteObject(update);
+    }
+    return passes;
   }
   HWND hwnd;
 };
