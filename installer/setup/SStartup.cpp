@@ -125,12 +125,12 @@ void WarnIfProgramRunning(const TScript& script) {
 
 void RecoverEarlierRuns(const TScript& script) {
   const TRecovery recovery = RecoverUnfinishedRuns(RunJournalFolder());
-  for (const std::string& f : recovery.outcome.kept) WriteDebugLine(kKeptChangedText + f);
   if (!recovery.runs && !recovery.outcome.restart && !recovery.outcome.failed) return;
   std::string text = GetLangText("Messages", "RunUndone", kRunUndoneText);
   if (recovery.outcome.failed)
     text += "<p><p>" + UndoIncompleteText() + (recovery.outcome.retried ? "<p><p>" + UndoLaterText() : std::string());
   else if (recovery.outcome.restart) text += "<p><p>" + GetLangText("Messages", "RestartCompletes", kRestartCompletesText);
+  if (!recovery.outcome.kept.empty()) text += "<p><p>" + KeptItemsText(recovery.outcome);
   WarningBox(KMSG_OWNER_TITLED, text, script.ProgName().empty() ? "Setup" : script.ProgName(), GetLangBtnText(),
              GetLangCharset());
 }

@@ -1023,13 +1023,13 @@ namespace {
 bool RecoverEarlierRuns() {
   const TRecovery recovery = RecoverUnfinishedRuns(RunJournalFolder(), GetExeFileName());
   g_ownMovedTo = recovery.outcome.runningMovedTo;
-  for (const std::string& f : recovery.outcome.kept) WriteDebugLine(kKeptChangedText + f);
   if (!recovery.runs && !recovery.outcome.restart && !recovery.outcome.failed) return false;
   std::string text = kRunUndoneText;
   if (recovery.outcome.failed) {
     text += std::string("<p><p>") + kUndoIncompleteText;
     if (recovery.outcome.retried) text += std::string("<p><p>") + kUndoLaterText;
   } else if (recovery.outcome.restart) text += std::string("<p><p>") + kRestartCompletesText;
+  if (!recovery.outcome.kept.empty()) text += "<p><p>" + KeptItemsText(recovery.outcome);
   WarningBox(KMSG_OWNER_TITLED, text, "UnInstall", kDefaultBtnText, 0);
   return recovery.runs > 0;
 }
