@@ -487,9 +487,10 @@ bool TInstallRun::Run() {
     if (!left.empty() && Script()) Script()->Flush();
   } else {
     const TUndoOutcome undone = run.record.Undo();
+    const std::string kept = undone.kept.empty() ? std::string() : "<p><p>" + KeptItemsText(undone);
     if (undone.failed)
-      FailBox(UndoIncompleteText() + (undone.retried ? "<p><p>" + UndoLaterText() : std::string()));
-    else if (undone.restart) FailBox(UndoAtRestartText());
+      FailBox(UndoIncompleteText() + (undone.retried ? "<p><p>" + UndoLaterText() : std::string()) + kept);
+    else if (undone.restart) FailBox(UndoAtRestartText() + kept);
   }
   return ok;
 }
