@@ -677,3 +677,37 @@ TEST(RunJournal, UndoKeepsAReplacedFileSavedSinceAndTheEarlierBesideIt) {
     for (const std::string& f : {path, beside, package, dir + "runs\\Kept.txt"}) DeleteFileA(f.c_str());
   }
 }
+
+// A registry key and a value the run wrote, and another program wrote since, a value of its
+// own in the key and the run's value: the run's values go, the other program's stay, and the
+// undo tells both as kept. Where nothing else was written, nothing is told.
+TEST(RunJournal, UndoTellsARegistryKeyAnotherProgramWroteIn) {
+  for (bool other : {false, true}) {
+    SCOPED_TRACE(other ? "written since" : "as the run left it");
+    systest::RemoveKey(HKEY_CURRENT_USER, kKey.substr(18));
+    WriteRegValueSimple(kKey, "Mine", "before", false);
+    TRunEntry key = Entry(TRunStep::RegKey, kKey), value = Entry(TRunStep::RegValue, kKey + "\\Sub");
+    key.key.reset(new TRegKeySnapshot(kKey));
+    value.value.reset(new TRegValueSnapshot(kKey + "\\Sub", "Run"));
+    WriteRegValueSimple(kKey, "Mine", "the run's", false);
+    WriteRegValueSimple(kKey + "\\Sub", "Run", "the run's", false);
+    key.keyAfter.reset(new TRegKeySnapshot(kKey));
+    value.valueAfter = value.value->Current();
+    if (other) {
+      WriteRegValueSimple(kKey, "Theirs", "t", false);
+      WriteRegValueSimple(kKey + "\\Sub", "Run", "theirs", false);
+    }
+    TUndoOutcome outcome;
+    UndoEntries({key, value}, outcome);
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_EQ(ReadRegValue(kKey, "Mine", ""), "before");
+    EXPECT_EQ(ReadRegValue(kKey + "\\Sub", "Run", "-"), other ? "theirs" : "-");
+    EXPECT_EQ(ReadRegValue(kKey, "Theirs", "-"), other ? "t" : "-");
+    EXPECT_EQ(outcome.kept.size(), other ? 2u : 0u) << Joined(outcome.kept);
+    if (other) {
+      EXPECT_NE(Joined(outcome.kept).find(kKey + "\n"), std::string::npos) << Joined(outcome.kept);
+      EXPECT_NE(Joined(outcome.kept).find(kKey + "\\Sub\n"), std::string::npos) << Joined(outcome.kept);
+    }
+  }
+  systest::RemoveKey(HKEY_CURRENT_USER, kKey.substr(18));
+}
