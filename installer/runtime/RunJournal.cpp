@@ -415,7 +415,8 @@ void UndoIniValue(const TRunEntry& e, TUndoOutcome& outcome) {
     outcome.kept.push_back(kKeptWrittenText + e.path + " [" + e.section + "] " + e.name);
     return;
   }
-  const bool done = e.had ? WriteIniValue(e.path, e.section, e.name, e.before) : DeleteIniValue(e.path, e.section, e.name);
+  const bool done =
+      e.had ? WriteIniValue(e.path, e.section, e.name, e.before) : DeleteIniValue(e.path, e.section, e.name);
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, e.path.c_str());
   if (!done) ++outcome.failed;
 }

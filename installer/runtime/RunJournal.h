@@ -26,7 +26,7 @@ enum class TRunStep : char {
   RegValue = 'V',       // a registry value as it stood
   Fresh = 'F',          // a fresh name for a new file: deleted on undo if still there
   Completing = 'Z',     // the run completed: what it set aside goes, nothing is undone
-  IniValue = 'I',       // one value of an INI file the run edited: put back alone where the file changed since
+  IniValue = 'I',       // a value of an INI file the run edited: put back alone if the file changed since
 };
 
 struct TRunEntry {

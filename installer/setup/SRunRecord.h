@@ -36,8 +36,8 @@ class TRunRecord {
   // Before the run writes a file at `path`: one that is there, the run's own included, is set
   // aside in its folder (one rename) and comes back on undo while the run's file is as it
   // left it (else both stay, the earlier one under a name a person reads); a missing one is
-  // the run's and goes on undo. False when a file there could not be set aside (it is then left as it is)
-  // or its entry not written. `keepsWriting`: the run writes a new file there until it ends (its uninstall script, its
+  // the run's and goes on undo. False when a file there could not be set aside (it is then
+  // left as it is) or its entry not written. `keepsWriting`: the run writes a new file there until it ends (its uninstall script, its
   // log): undo deletes it whatever it holds then.
   bool BeforeWrite(const std::string& path, bool keepsWriting = false);
   // A file the run has just made by a create that fails where one is there: it goes on undo.
@@ -51,7 +51,8 @@ class TRunRecord {
   // `fresh` is a whole new file beside `path`: the file at `path` is set aside as BeforeWrite
   // does (an earlier one comes back on undo, the run's own is simply replaced) and `fresh`
   // takes its name. False, with `fresh` deleted and `path` as it was, when that fails.
-  // `keepsWriting` as for BeforeWrite.
+  // `keepsWriting`: the run goes on writing the file until it ends; undo puts the earlier
+  // file back (or deletes a new one) whatever it holds then.
   bool ReplaceWith(const std::string& path, const std::string& fresh, bool keepsWriting = false);
   // A free name beside `path` for a new file; undo deletes that file if it is still there.
   // Empty when its entry could not be written.

@@ -1343,11 +1343,11 @@ void OtherWritersRounds(Recovery recovery) {
   InstallEarlier(Earlier::SameFolder);
   StopPlan plan = PlanStop(Stop::Script);
   plan.files.push_back({"fresh.txt", "fresh"});
-  const Package p = MakePackage("others", 2, kApp, plan.list,
-                                plan.lines + "SET_PERFORM_INIFILE_OP(" + kUserIni + "|Run|App|<InstallDir>|Create|Remove);\r\n",
-                                plan.files);
+  const std::string op = "SET_PERFORM_INIFILE_OP(" + kUserIni + "|Run|App|<InstallDir>|Create|Remove);\r\n";
+  const Package p = MakePackage("others", 2, kApp, plan.list, plan.lines + op, plan.files);
   // A folder the run makes, with a file of its own.
-  tt::WriteFile(p.dir + "Setup.txt", Read(p.dir + "Setup.txt") + "SET_SUB_DIR(<InstallDir>Fresh);\r\nSET_COPY_FILES(fresh.txt);\r\n");
+  tt::WriteFile(p.dir + "Setup.txt",
+                Read(p.dir + "Setup.txt") + "SET_SUB_DIR(<InstallDir>Fresh);\r\nSET_COPY_FILES(fresh.txt);\r\n");
   size_t steps = 0;  // the journal's entries at the run's stop, from the first round
   std::mt19937 random{unsigned(seed)};
   for (int round = 0; round < rounds; ++round) {
@@ -1367,8 +1367,9 @@ void OtherWritersRounds(Recovery recovery) {
       GetWindowThreadProcessId(wizard.wnd, &pid);
       const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
       ASSERT_TRUE(process);
-      const HANDLE change = FindFirstChangeNotificationA(
-          RunJournalFolder().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+      const HANDLE change =
+          FindFirstChangeNotificationA(RunJournalFolder().c_str(), FALSE,
+                                       FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
       ASSERT_NE(change, INVALID_HANDLE_VALUE);
       ASSERT_TRUE(wizard.Click("&Next >"));
       if (kill) {
