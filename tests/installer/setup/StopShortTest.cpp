@@ -1397,7 +1397,9 @@ void OtherWritersRounds(Recovery recovery) {
     }
     SCOPED_TRACE(std::string(kill ? "killed at step " + std::to_string(at) : "stopped") + ", writers " +
                  std::to_string(w.done));
-    if (kill && recovery == Recovery::Setup) {
+    // Killed while it wrote the uninstaller the entry names: only a Setup can undo the run.
+    const bool bySetup = recovery == Recovery::Setup || Read(kApp + "\\UnInstall.exe") != Uninstaller();
+    if (kill && bySetup) {
       const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
       ASSERT_GE(r.boxes.size(), 1u);
       EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;
