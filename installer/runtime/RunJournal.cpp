@@ -8,6 +8,7 @@
 #include "Files.h"
 #include "RegRestore.h"
 #include "RegSvr.h"
+#include "U_DEBUG0.h"
 #include "Utils.h"
 
 namespace {
@@ -118,20 +119,33 @@ bool KnownStep(char c) { return std::string("DENAUPKVFZ").find(c) != std::string
 // as a folder that was there, named "*" (no folder's name), the kind and the entry's number:
 // a reader that does not know them passes over them and undoes the whole run as before.
 const char kAfterMark = '*';
-// A server registered by its own call is written as a folder that was there named "?C" (no
-// folder's name), its file beside: an older reader passes over it.
-const char kComServerMark[] = "?C";
 const char kKeyAfter = 'k', kValueAfter = 'v', kFileAfter = 'n', kFilesVoid = 'w';
 // The count of failed undos of an entry kept for the next start.
 const char kFailures = 'f';
+// Entries that older readers do not know, written as a folder that was there named "?" (no
+// folder's name either) and the kind, the data in the third field: an older reader takes each
+// for a folder and leaves it, and numbers the entries as a new one does. The after-state of
+// a replaced file, one value of an INI file the run edited, and a server registered by its
+// own call.
+const char kHidden = '?';
+const char kAsideAfter = 'a', kIniValue = 'I', kComServer = 'C';
 
 bool IsAfterLine(const std::vector<std::string>& fields) {
   return fields.size() == 3 && fields[0].size() == 1 && fields[0][0] == char(TRunStep::FolderThere) &&
          !fields[1].empty() && fields[1][0] == kAfterMark;
 }
 
+bool IsHiddenLine(const std::vector<std::string>& fields) {
+  return fields.size() == 3 && fields[0].size() == 1 && fields[0][0] == char(TRunStep::FolderThere) &&
+         fields[1].size() == 2 && fields[1][0] == kHidden;
+}
+
 std::string AfterLine(char kind, const std::string& index, const std::string& state) {
   return Line({std::string(1, char(TRunStep::FolderThere)), std::string(1, kAfterMark) + kind + index, state});
+}
+
+std::string HiddenLine(char kind, const std::string& data) {
+  return Line({std::string(1, char(TRunStep::FolderThere)), std::string(1, kHidden) + kind, Hex(data)});
 }
 
 std::string Bytes64(uint64_t a, uint64_t b) {
@@ -147,6 +161,41 @@ uint64_t U64(const std::string& bytes, size_t at) {
   return v;
 }
 
+// Texts as one string, each after its length (4 bytes), and back; false when cut.
+std::string Pack(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) {
+    for (int i = 0; i < 4; ++i) out.push_back(char((t.size() >> (8 * i)) & 0xFF));
+    out += t;
+  }
+  return out;
+}
+
+bool Unpack(const std::string& bytes, std::vector<std::string>& texts) {
+  texts.clear();
+  for (size_t at = 0; at < bytes.size();) {
+    if (bytes.size() - at < 4) return false;
+    size_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= size_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    at += 4;
+    if (bytes.size() - at < n) return false;
+    texts.push_back(bytes.substr(at, n));
+    at += n;
+  }
+  return true;
+}
+
+// A file's mark as 16 bytes, empty without one; false when it is neither.
+std::string Mark(const TRunEntry& e) { return e.fileAfter ? Bytes64(e.fileSize, e.fileWritten) : std::string(); }
+
+bool ReadMark(const std::string& blob, TRunEntry& e) {
+  if (!blob.empty() && blob.size() != 16) return false;
+  e.fileAfter = !blob.empty();
+  e.fileSize = e.fileAfter ? U64(blob, 0) : 0;
+  e.fileWritten = e.fileAfter ? U64(blob, 8) : 0;
+  return true;
+}
+
 // An entry number as written: decimal digits only.
 bool ReadIndex(const std::string& text, size_t& index) {
   if (text.empty() || text.size() > 9) return false;
@@ -158,41 +207,92 @@ bool ReadIndex(const std::string& text, size_t& index) {
   return true;
 }
 
+const size_t kNoEntry = size_t(-1);
+
+// The entry that journal entry number `index` is, or null.
+TRunEntry* Numbered(size_t index, const std::vector<size_t>& numbers, std::vector<TRunEntry>& entries) {
+  return index < numbers.size() && numbers[index] != kNoEntry ? &entries[numbers[index]] : nullptr;
+}
+
 // Gives the after-state of an after-line to its entry; false when the line is not whole.
-bool ReadAfter(const std::vector<std::string>& fields, std::vector<TRunEntry>& entries) {
+bool ReadAfter(const std::vector<std::string>& fields, const std::vector<size_t>& numbers,
+               std::vector<TRunEntry>& entries) {
   const char kind = fields[1].size() > 1 ? fields[1][1] : 0;
   if (kind == kFilesVoid) {
     if (fields[1].size() != 2 || !fields[2].empty()) return false;
-    for (TRunEntry& e : entries) e.fileAfter = false;
+    for (TRunEntry& e : entries)
+      if (e.kind == TRunStep::NewFile || e.kind == TRunStep::Aside) e.fileAfter = false;
     return true;
   }
   size_t index = 0;
   std::string blob;
-  if (!ReadIndex(fields[1].substr(2), index) || index >= entries.size() || !Unhex(fields[2], blob)) return false;
-  TRunEntry& e = entries[index];
+  if (!ReadIndex(fields[1].substr(2), index) || !Unhex(fields[2], blob)) return false;
+  TRunEntry* e = Numbered(index, numbers, entries);
+  if (!e) return false;
   if (kind == kFailures && blob.size() == 1) {
-    e.failures = static_cast<unsigned char>(blob[0]);
+    e->failures = static_cast<unsigned char>(blob[0]);
     return true;
   }
-  if (kind == kKeyAfter && e.kind == TRunStep::RegKey) {
+  if (kind == kKeyAfter && e->kind == TRunStep::RegKey) {
     std::shared_ptr<TRegKeySnapshot> after = TRegKeySnapshot::Read(blob);
     if (!after) return false;
-    e.keyAfter = after;
+    e->keyAfter = after;
     return true;
   }
-  if (kind == kValueAfter && e.kind == TRunStep::RegValue) {
+  if (kind == kValueAfter && e->kind == TRunStep::RegValue) {
     std::shared_ptr<TRegValueSnapshot> after = TRegValueSnapshot::Read(blob);
     if (!after) return false;
-    e.valueAfter = after;
+    e->valueAfter = after;
     return true;
   }
-  if (kind == kFileAfter && e.kind == TRunStep::NewFile && (blob.empty() || blob.size() == 16)) {
-    e.fileAfter = !blob.empty();
-    e.fileSize = e.fileAfter ? U64(blob, 0) : 0;
-    e.fileWritten = e.fileAfter ? U64(blob, 8) : 0;
-    return true;
-  }
+  if (kind == kFileAfter && e->kind == TRunStep::NewFile) return ReadMark(blob, *e);
   return false;
+}
+
+// A hidden line: an INI value becomes an entry; a replaced file's after-state goes to its
+// entry. One of a kind not known here is passed over, as an older reader passes over all.
+bool ReadHidden(const std::vector<std::string>& fields, std::vector<size_t>& numbers,
+                std::vector<TRunEntry>& entries) {
+  std::string blob;
+  std::vector<std::string> texts;
+  if (!Unhex(fields[2], blob)) return false;
+  const char kind = fields[1][1];
+  if (kind == kAsideAfter) {
+    size_t index = 0;
+    if (!Unpack(blob, texts) || texts.size() != 2 || !ReadIndex(texts[0], index)) return false;
+    TRunEntry* e = Numbered(index, numbers, entries);
+    if (!e || e->kind != TRunStep::Aside || !ReadMark(texts[1], *e)) return false;
+    numbers.push_back(kNoEntry);
+    return true;
+  }
+  if (kind == kIniValue) {
+    TRunEntry e;
+    e.kind = TRunStep::IniValue;
+    if (!Unpack(blob, texts) || texts.size() != 7 || texts[0].empty() || texts[5].size() != 2 ||
+        !ReadMark(texts[6], e))
+      return false;
+    e.path = texts[0];
+    e.section = texts[1];
+    e.name = texts[2];
+    e.before = texts[3];
+    e.set = texts[4];
+    e.had = texts[5][0] == '1';
+    e.setHas = texts[5][1] == '1';
+    numbers.push_back(entries.size());
+    entries.push_back(std::move(e));
+    return true;
+  }
+  if (kind == kComServer) {
+    if (blob.empty()) return false;
+    TRunEntry e;
+    e.kind = TRunStep::ComServer;
+    e.path = blob;
+    numbers.push_back(entries.size());
+    entries.push_back(std::move(e));
+    return true;
+  }
+  numbers.push_back(kNoEntry);
+  return true;
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -250,6 +350,92 @@ void RenameBack(const std::string& aside, const std::string& path, TUndoOutcome&
   }
   if (MoveFileExA(aside.c_str(), path.c_str(), flags | MOVEFILE_DELAY_UNTIL_REBOOT)) outcome.restart = true;
   else ++outcome.failed;
+}
+
+// Whether the file at `path` is as the entry's mark says the run left it.
+bool AsLeft(const std::string& path, const TRunEntry& e) {
+  uint64_t size = 0, written = 0;
+  return ReadFileMark(path, size, written) && size == e.fileSize && written == e.fileWritten;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  auto info = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& i) {
+    const HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool ok = GetFileInformationByHandle(h, &i) != 0;
+    CloseHandle(h);
+    return ok;
+  };
+  return info(a, ia) && info(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+// A kept file that is a second name of a package file the run used up: that changed too.
+std::string SecondNameOf(const std::string& path, const TUndoOutcome& outcome) {
+  for (const std::string& p : outcome.usedUp)
+    if (!EqualTextNoCase(p, path) && Exists(p) && SameFile(p, path)) return std::string(kSamePackageFileText) + p;
+  return std::string();
+}
+
+// A file the run replaced that another program changed since: it stays, and the earlier file
+// goes beside it under a name a person reads. A later step of the same file (the run's own
+// earlier copy) went there before: the earlier one takes its place.
+void KeepChangedFile(const TRunEntry& e, TUndoOutcome& outcome) {
+  const std::string key = LowerCase(e.path);
+  auto at = outcome.earlierAt.find(key);
+  if (at == outcome.earlierAt.end()) {
+    const std::string name = EarlierFileName(e.path);
+    if (!MoveFileExA(e.other.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      ++outcome.failed;
+      return;
+    }
+    outcome.kept.push_back(std::string());
+    at = outcome.earlierAt.emplace(key, std::make_pair(name, outcome.kept.size() - 1)).first;
+  } else if (!MoveFileExA(e.other.c_str(), at->second.first.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ++outcome.failed;
+    return;
+  }
+  outcome.kept[at->second.second] =
+      kKeptWrittenText + e.path + kEarlierFileText + at->second.first + SecondNameOf(e.path, outcome);
+}
+
+// A new file of the run that another program changed since stays. Where a later step had
+// put the run's own earlier copy beside it, that copy goes: nothing was there before the run.
+void KeepChangedNewFile(const TRunEntry& e, TUndoOutcome& outcome) {
+  const std::string line = kKeptChangedText + e.path + SecondNameOf(e.path, outcome);
+  const auto at = outcome.earlierAt.find(LowerCase(e.path));
+  if (at == outcome.earlierAt.end()) {
+    outcome.kept.push_back(line);
+    return;
+  }
+  DeleteOrSchedule(at->second.first, outcome);
+  outcome.kept[at->second.second] = line;
+  outcome.earlierAt.erase(at);
+}
+
+const char kNoValue[] = "\x01\x02";
+
+// One value of an INI file: where the file is still as the run left it (by the mark of its
+// latest edit, the first one met here), the whole earlier file comes back with its step;
+// else the value goes back alone, or is kept where another program changed it since.
+void UndoIniValue(const TRunEntry& e, TUndoOutcome& outcome) {
+  const std::string key = LowerCase(e.path);
+  auto whole = outcome.iniWhole.find(key);
+  if (whole == outcome.iniWhole.end())
+    whole = outcome.iniWhole.emplace(key, !e.fileAfter || !Exists(e.path) || AsLeft(e.path, e)).first;
+  if (whole->second) return;
+  const std::string now = ReadIniValue(e.path, e.section, e.name, kNoValue);
+  if (now != (e.setHas ? e.set : std::string(kNoValue))) {
+    outcome.kept.push_back(kKeptWrittenText + e.path + " [" + e.section + "] " + e.name);
+    return;
+  }
+  const bool done =
+      e.had ? WriteIniValue(e.path, e.section, e.name, e.before) : DeleteIniValue(e.path, e.section, e.name);
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, e.path.c_str());
+  if (!done) ++outcome.failed;
 }
 
 bool ReadWhole(HANDLE file, std::string& bytes) {
@@ -335,6 +521,9 @@ std::string RunUndoBoxText(const TUndoOutcome& o, const TUndoTexts& t) {
   text += text.empty() ? kept.substr(kept.empty() ? 0 : 6) : kept;
   return text;
 }
+const char* const kKeptWrittenText = "Kept, changed since Setup wrote it: ";
+const char* const kEarlierFileText = "; the earlier file is now ";
+const char* const kSamePackageFileText = "; it is one file with the package's file, which changed with it: ";
 
 std::string FreshFileName(const std::string& path, unsigned& counter) {
   // Short, in the same folder: the rename stays on its disk and within the path limit.
@@ -363,8 +552,7 @@ std::string JournalHeader() {
 }
 
 std::string JournalLine(const TRunEntry& entry) {
-  if (entry.kind == TRunStep::ComServer)
-    return Line({std::string(1, char(TRunStep::FolderThere)), kComServerMark, Escape(entry.path)});
+  if (entry.kind == TRunStep::ComServer) return HiddenLine(kComServer, entry.path);
   std::string other;
   if (entry.kind == TRunStep::RegKey && entry.key) other = Hex(entry.key->Serialize());
   else if (entry.kind == TRunStep::RegValue && entry.value) other = Hex(entry.value->Serialize());
@@ -384,6 +572,8 @@ std::string JournalAfterLine(size_t index, const TRunEntry& entry) {
   } else if (entry.kind == TRunStep::NewFile) {
     kind = kFileAfter;
     if (entry.fileAfter) state = Hex(Bytes64(entry.fileSize, entry.fileWritten));
+  } else if (entry.kind == TRunStep::Aside) {
+    return HiddenLine(kAsideAfter, Pack({std::to_string(index), Mark(entry)}));
   } else {
     return std::string();
   }
@@ -394,6 +584,7 @@ std::string JournalFilesVoidLine() { return AfterLine(kFilesVoid, std::string(),
 
 bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries) {
   entries.clear();
+  std::vector<size_t> numbers;  // per journal entry number, its entry (or none)
   std::vector<std::string> fields;
   size_t at = 0;
   bool header = false;
@@ -410,19 +601,17 @@ bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries) {
       continue;
     }
     if (IsAfterLine(fields)) {
-      if (!ReadAfter(fields, entries)) break;
+      if (!ReadAfter(fields, numbers, entries)) break;
+      continue;
+    }
+    if (IsHiddenLine(fields)) {
+      if (!ReadHidden(fields, numbers, entries)) break;
       continue;
     }
     if (fields.size() != 3 || fields[0].size() != 1 || !KnownStep(fields[0][0])) break;
     TRunEntry e;
     e.kind = TRunStep(fields[0][0]);
     if (!Unescape(fields[1], e.path)) break;
-    if (e.kind == TRunStep::FolderThere && e.path == kComServerMark) {
-      e.kind = TRunStep::ComServer;
-      if (!Unescape(fields[2], e.path) || e.path.empty()) break;
-      entries.push_back(std::move(e));
-      continue;
-    }
     if (e.kind == TRunStep::RegKey || e.kind == TRunStep::RegValue) {
       std::string blob;
       if (!Unhex(fields[2], blob)) break;
@@ -437,6 +626,7 @@ bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries) {
         e.path.empty())
       break;
     if ((e.kind == TRunStep::Aside || e.kind == TRunStep::PendingRename) && e.other.empty()) break;
+    numbers.push_back(entries.size());
     entries.push_back(std::move(e));
   }
   return header;
@@ -452,7 +642,7 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
         if (!ReadFileMark(e.path, size, written)) break;
         // Changed since the run left it: another program's now.
         if (size != e.fileSize || written != e.fileWritten) {
-          outcome.kept.push_back(e.path);
+          KeepChangedNewFile(e, outcome);
           break;
         }
       }
@@ -461,8 +651,26 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
     case TRunStep::Fresh:
       DeleteOrSchedule(e.path, outcome);
       break;
-    case TRunStep::Aside:
+    case TRunStep::Aside: {
+      if (!Exists(e.other)) break;
+      // Its INI values went back one by one: the earlier file is not needed.
+      const auto ini = outcome.iniWhole.find(LowerCase(e.path));
+      if (ini != outcome.iniWhole.end() && !ini->second) {
+        DeleteOrSchedule(e.other, outcome);
+        break;
+      }
+      if (e.fileAfter && Exists(e.path) && !AsLeft(e.path, e)) {
+        KeepChangedFile(e, outcome);
+        break;
+      }
       RenameBack(e.other, e.path, outcome);
+      break;
+    }
+    case TRunStep::IniValue:
+      UndoIniValue(e, outcome);
+      break;
+    case TRunStep::UsedUp:
+      outcome.usedUp.push_back(e.path);
       break;
     case TRunStep::PendingRename: {
       bool failed = false;
@@ -472,9 +680,14 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
     }
     case TRunStep::RegKey:
       if (e.key && !(e.keyAfter ? e.key->UndoSince(*e.keyAfter) : e.key->Restore())) ++outcome.failed;
+      // What is not as it was then is what another program wrote since: kept.
+      else if (e.key && e.keyAfter && !TRegKeySnapshot(e.path).SameAs(*e.key))
+        outcome.kept.push_back(kKeptWrittenText + e.path);
       break;
     case TRunStep::RegValue:
       if (e.value && !(e.valueAfter ? e.value->UndoSince(*e.valueAfter) : e.value->Restore())) ++outcome.failed;
+      else if (e.value && e.valueAfter && !e.value->Current()->SameAs(*e.value))
+        outcome.kept.push_back(kKeptWrittenText + e.path);
       break;
     case TRunStep::ComServer:
       // The server's own unregistration takes back what its registration wrote.
@@ -583,6 +796,42 @@ std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries, s
 
 std::string RunJournalFolder() { return GetWindowsDir(true) + "Kelvane Runs"; }
 
+std::string EarlierFileName(const std::string& path) {
+  const std::string name = ExtractFileName(path);
+  const size_t dot = name.rfind('.');
+  const std::string stem = ExtractFilePath(path) + (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot));
+  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  std::string candidate = stem + " (before Setup)" + ext;
+  for (int n = 2; Exists(candidate) && n < 10000; ++n)
+    candidate = stem + " (before Setup " + std::to_string(n) + ")" + ext;
+  return candidate;
+}
+
+bool WriteKeptList(const std::string& folder, TUndoOutcome& outcome) {
+  if (outcome.kept.empty()) return true;
+  for (const std::string& line : outcome.kept) WriteDebugLine(line);
+  if (folder.empty()) return false;
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string list = SetTrailingBackslash(folder, true) + "Kept.txt";
+  const HANDLE file = CreateFileA(list.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  char when[64];
+  std::snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u:%02u", unsigned(t.wYear), unsigned(t.wMonth),
+                unsigned(t.wDay), unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond));
+  std::string text = std::string(when) + " - an undo kept what was changed since:\r\n";
+  for (const std::string& line : outcome.kept) text += line + "\r\n";
+  text += "\r\n";
+  DWORD written = 0;
+  const bool ok = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size() &&
+                  FlushFileBuffers(file);
+  CloseHandle(file);
+  if (ok) outcome.keptList = list;
+  return ok;
+}
+
 TRunJournal::~TRunJournal() {
   if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
 }
@@ -617,9 +866,7 @@ bool TRunJournal::Open(const std::string& folder) {
 }
 
 bool TRunJournal::Append(const TRunEntry& entry, const std::string& before) {
-  if (!Write(before + JournalLine(entry))) return false;
-  ++entries_;
-  return true;
+  return Write(before + JournalLine(entry));
 }
 
 bool TRunJournal::AppendLines(const std::string& lines) { return lines.empty() || Write(lines); }
@@ -628,8 +875,15 @@ bool TRunJournal::Write(const std::string& lines) {
   if (file_ == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   if (WriteFile(file_, lines.data(), DWORD(lines.size()), &written, nullptr) && written == lines.size() &&
-      FlushFileBuffers(file_))
+      FlushFileBuffers(file_)) {
+    // Every line but an after-line is numbered as an entry, as the readers number them.
+    for (size_t at = 0; at < lines.size();) {
+      if (lines.compare(at, 3, std::string(1, char(TRunStep::FolderThere)) + "\t" + kAfterMark) != 0) ++entries_;
+      const size_t end = lines.find('\n', at);
+      at = end == std::string::npos ? lines.size() : end + 1;
+    }
     return true;
+  }
   error_ = GetLastError();
   return false;
 }
@@ -674,6 +928,9 @@ TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& ru
     std::vector<TRunEntry> entries;
     const bool read = ReadWhole(file, bytes) && ReadJournal(bytes, entries);
     if (read && !entries.empty()) {
+      recovery.outcome.iniWhole.clear();
+      recovery.outcome.earlierAt.clear();
+      recovery.outcome.usedUp.clear();
       const bool completed = std::any_of(entries.begin(), entries.end(),
                                          [](const TRunEntry& e) { return e.kind == TRunStep::Completing; });
       // A run that had completed is finished quietly; only an undone one is told.
@@ -698,6 +955,7 @@ TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& ru
     // One that cannot be read holds nothing to undo: its header is written before any change.
     DeleteFileA(path.c_str());
   }
+  WriteKeptList(folder, recovery.outcome);
   RemoveDirectoryA(folder.c_str());
   return recovery;
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ enum class TRunStep : char {
   Fresh = 'F',          // a fresh name for a new file: deleted on undo if still there
   Completing = 'Z',     // the run completed: what it set aside goes, nothing is undone
   ComServer = 'C',      // a server registered by its own call: its unregistration undoes it
+  IniValue = 'I',       // a value of an INI file the run edited: put back alone if the file changed since
 };
 
 struct TRunEntry {
@@ -38,10 +40,14 @@ struct TRunEntry {
   // undo puts back the whole key or value, and deletes the new file.
   std::shared_ptr<TRegKeySnapshot> keyAfter;
   std::shared_ptr<TRegValueSnapshot> valueAfter;
-  bool fileAfter = false;  // a new file's size and last write time as the run left it
+  bool fileAfter = false;  // a new or replaced file's size and last write time as the run left it
   uint64_t fileSize = 0, fileWritten = 0;
   // The undos of this entry that failed in a row, kept with it by KeepUndone.
   int failures = 0;
+  // An INI value (`path` the file): as it was (`had`, `before`) and as the run set it (`set`,
+  // none when the run removed it); `fileAfter` is then the file's mark once the edit was made.
+  std::string section, name, before, set;
+  bool had = false, setHas = false;
 };
 
 // After this many failed undos in a row a step is given up: told once more and dropped.
@@ -73,10 +79,17 @@ struct TUndoOutcome {
   std::vector<std::string> dropped;
   // Files of a completed run that could be neither deleted nor left to the restart.
   std::vector<std::string> notReleased;
-  // New files of the run that another program changed since: they stay as they are.
+  // What another program changed since the run, kept as it is: one line an item (a new file,
+  // a replaced file and where the earlier one now lies, an INI value).
   std::vector<std::string> kept;
   // Where the list of what was kept is written for the user to read (empty: nowhere yet).
   std::string keptList;
+  // The undo's own, as it goes the last entry first: per lower-case INI file, whether it is
+  // put back whole (still as the run left it) or value by value; per lower-case path, where
+  // the earlier file went and its line in `kept`; the package files the run used up.
+  std::map<std::string, bool> iniWhole;
+  std::map<std::string, std::pair<std::string, size_t>> earlierAt;
+  std::vector<std::string> usedUp;
   // The program that undoes, when a step moves its own file out of the way: that file is
   // left to the program (not to the restart), under the name it has then.
   std::string running, runningMovedTo;
@@ -110,6 +123,14 @@ std::string FreshFileName(const std::string& path, unsigned& counter);
 // The folder every Setup and uninstaller looks in: "Kelvane Runs" in the Windows folder.
 std::string RunJournalFolder();
 
+// Adds the outcome's kept items, under the time, to the list in `folder` that the user reads
+// ("Kept.txt", beside the journals) and sets `keptList`; each also goes to the debug channel.
+// False when there was something to write and it could not be written.
+bool WriteKeptList(const std::string& folder, TUndoOutcome& outcome);
+// The name beside `path` under which an undo keeps the earlier file where the file at `path`
+// changed since the run: "name (before Setup).ext", numbered when that is taken.
+std::string EarlierFileName(const std::string& path);
+
 // The journal of one run, held open so that no other process takes it.
 class TRunJournal {
  public:
@@ -125,7 +146,7 @@ class TRunJournal {
   // Writes an entry and flushes it to the disk; false when it could not. `before`: lines
   // (after-lines) that go in the same write, ahead of it.
   bool Append(const TRunEntry& entry, const std::string& before = std::string());
-  // Writes lines that are no entries and flushes them.
+  // Writes lines that are no entries of their own (after-lines) and flushes them.
   bool AppendLines(const std::string& lines);
   // The entries written so far.
   size_t Entries() const { return entries_; }
@@ -164,6 +185,13 @@ struct TUndoTexts {
 };
 // The log lines of an undo: each step not done with its reason, each step given up.
 std::vector<std::string> UndoLogLines(const TUndoOutcome& outcome);
+// The same for a file the run replaced or an INI value it set, and what follows a replaced
+// file's name: where the earlier file lies now.
+extern const char* const kKeptWrittenText;
+extern const char* const kEarlierFileText;
+// After a kept file that is a second name of the package's file: the package's name follows.
+extern const char* const kSamePackageFileText;
+
 
 // What a recovery did.
 struct TRecovery {

@@ -282,7 +282,7 @@ bool TInstallRun::ContinueInCopy(const std::string& path) {
   if (!CopyFileA(path.c_str(), fresh.c_str(), FALSE)) {
     reason = GetLastError();
     DeleteFileA(fresh.c_str());
-  } else if (!record.ReplaceWith(path, fresh)) {
+  } else if (!record.ReplaceWith(path, fresh, true)) {
     if (RecordBroken()) return false;
     reason = GetLastError();
   } else {
@@ -1250,8 +1250,33 @@ bool TInstallRun::EditIniFile(const std::string& file, const std::vector<TIniCha
     DeleteFileA(fresh.c_str());
     return false;
   }
+  // Each value as it was and as the edit set it, once a key: undone alone where another
+  // program writes to the file later.
+  static const char kNone[] = "\x01\x02";
+  std::vector<TRunEntry> values;
+  for (size_t i = changes.size(); i-- > 0;) {
+    const TIniChange& c = changes[i];
+    if (std::any_of(values.begin(), values.end(), [&c](const TRunEntry& v) {
+          return EqualTextNoCase(Trim(v.section), Trim(c.section)) && EqualTextNoCase(Trim(v.name), Trim(c.key));
+        }))
+      continue;
+    TRunEntry v;
+    v.section = c.section;
+    v.name = c.key;
+    v.before = had ? ReadIniValue(file, c.section, c.key, kNone) : kNone;
+    v.had = v.before != kNone;
+    if (!v.had) v.before.clear();
+    v.set = ReadIniValue(fresh, c.section, c.key, kNone);
+    v.setHas = v.set != kNone;
+    if (!v.setHas) v.set.clear();
+    values.push_back(v);
+  }
   if (!record.ReplaceWith(file, fresh)) {
     reason = GetLastError() ? GetLastError() : DWORD(ERROR_WRITE_FAULT);
+    return false;
+  }
+  if (!record.NoteIniValues(file, values)) {
+    reason = record.JournalError() ? record.JournalError() : DWORD(ERROR_WRITE_FAULT);
     return false;
   }
   return true;

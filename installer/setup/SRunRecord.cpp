@@ -26,7 +26,7 @@ bool IsRegistry(TRunStep kind) { return kind == TRunStep::RegKey || kind == TRun
 // Takes what the entry's change left; false while that change may be still to come: a new
 // file that is not there yet, a registry entry as it was while registry notes follow.
 bool TakeAfter(TRunEntry& e, bool registryNext) {
-  if (e.kind == TRunStep::NewFile) {
+  if (e.kind == TRunStep::NewFile || e.kind == TRunStep::Aside) {
     e.fileAfter = ReadFileMark(e.path, e.fileSize, e.fileWritten);
     return e.fileAfter;
   }
@@ -109,7 +109,9 @@ bool TRunRecord::Reopen(const std::string& path) {
   const std::string key = Key(path);
   for (size_t i = steps_.size(); i-- > 0;) {
     TStep& s = steps_[i];
-    if (s.undo || s.entry.kind != TRunStep::NewFile || Key(s.entry.path) != key) continue;
+    if (s.undo || (s.entry.kind != TRunStep::NewFile && s.entry.kind != TRunStep::Aside) ||
+        Key(s.entry.path) != key)
+      continue;
     // One not taken yet, or one the run keeps writing, has nothing to take back.
     if (!s.entry.fileAfter) return true;
     s.entry.fileAfter = false;
@@ -125,7 +127,8 @@ void TRunRecord::FilesMayChange() {
   bool written = false;
   for (size_t i = 0; i < steps_.size(); ++i) {
     TStep& s = steps_[i];
-    if (s.undo || s.entry.kind != TRunStep::NewFile || !s.entry.fileAfter) continue;
+    if (s.undo || (s.entry.kind != TRunStep::NewFile && s.entry.kind != TRunStep::Aside) || !s.entry.fileAfter)
+      continue;
     s.entry.fileAfter = false;
     open_.push_back(i);
     written = written || s.line != kNoLine;
@@ -157,10 +160,10 @@ bool TRunRecord::MadeByRun(const std::string& folder) const {
 std::string TRunRecord::AsideName(const std::string& path) { return FreshFileName(path, counter_); }
 
 // Sets the file at `path` aside by one rename in its folder, noted before it is made.
-bool TRunRecord::SetAside(const std::string& path, std::string& aside) {
+bool TRunRecord::SetAside(const std::string& path, std::string& aside, bool after) {
   for (int tries = 0; tries < 8; ++tries) {
     aside = AsideName(path);
-    if (!NoteStep(TRunStep::Aside, path, aside)) break;
+    if (!NoteStep(TRunStep::Aside, path, aside, after)) break;
     if (MoveFileA(path.c_str(), aside.c_str())) return true;
     const DWORD error = GetLastError();
     DropLastStep();  // its line in the journal names a file that is not there: harmless
@@ -214,7 +217,7 @@ std::string TRunRecord::FreshName(const std::string& path) {
   return NoteStep(TRunStep::Fresh, name) ? name : std::string();
 }
 
-bool TRunRecord::ReplaceWith(const std::string& path, const std::string& fresh) {
+bool TRunRecord::ReplaceWith(const std::string& path, const std::string& fresh, bool keepsWriting) {
   // On failure the system's reason is the one of the step that failed.
   auto fail = [&fresh](DWORD reason) {
     DeletePlain(fresh);
@@ -227,7 +230,7 @@ bool TRunRecord::ReplaceWith(const std::string& path, const std::string& fresh) 
     return fail(ERROR_ACCESS_DENIED);
   if (aside_.count(key)) {
     // What stands at `path` is the run's own: replaced.
-    if (aside_[key].empty() && !Reopen(path)) return fail(ERROR_WRITE_FAULT);
+    if (!Reopen(path)) return fail(ERROR_WRITE_FAULT);
     if (ChangeName(path, [&] {
           return MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
         }))
@@ -236,8 +239,8 @@ bool TRunRecord::ReplaceWith(const std::string& path, const std::string& fresh) 
   }
   std::string aside;
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (!SetAside(path, aside)) return fail(GetLastError());
-  } else if (!NoteStep(TRunStep::NewFile, path, std::string(), true)) {
+    if (!SetAside(path, aside, !keepsWriting)) return fail(GetLastError());
+  } else if (!NoteStep(TRunStep::NewFile, path, std::string(), !keepsWriting)) {
     return fail(ERROR_WRITE_FAULT);
   }
   if (!MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
@@ -271,6 +274,19 @@ bool TRunRecord::NoteRegValue(const std::string& path, const std::string& valueN
 }
 
 bool TRunRecord::NoteComServer(const std::string& file) { return NoteStep(TRunStep::ComServer, file); }
+bool TRunRecord::NoteIniValues(const std::string& path, std::vector<TRunEntry> values) {
+  TRunEntry mark;
+  mark.fileAfter = ReadFileMark(path, mark.fileSize, mark.fileWritten);
+  for (TRunEntry& e : values) {
+    e.kind = TRunStep::IniValue;
+    e.path = path;
+    e.fileAfter = mark.fileAfter;
+    e.fileSize = mark.fileSize;
+    e.fileWritten = mark.fileWritten;
+    if (!Note(std::move(e))) return false;
+  }
+  return true;
+}
 
 void TRunRecord::NoteUndo(std::function<void()> undo) {
   TStep step;
@@ -293,7 +309,7 @@ TUndoOutcome TRunRecord::Undo() {
     UndoEntry(steps_[i].entry, outcome);
     if (outcome.failed > failed) left.insert(left.begin(), steps_[i].entry);
   }
-  for (const std::string& f : outcome.kept) WriteDebugLine(kKeptChangedText + f);
+  WriteKeptList(journalFolder_, outcome);
   RemoveRunFolders(madeOrder_);
   // The steps that failed stay in a journal for the next start; where that cannot be
   // written, the run's own journal stays (it holds every change the run made).

@@ -34,9 +34,10 @@ class TRunRecord {
   bool MadeByRun(const std::string& folder) const;
 
   // Before the run writes a file at `path`: one that is there, the run's own included, is set
-  // aside in its folder (one rename) and comes back on undo; a missing one is the run's and
-  // goes on undo. False when a file there could not be set aside (it is then left as it is)
-  // or its entry not written. `keepsWriting`: the run writes a new file there until it ends (its uninstall script, its
+  // aside in its folder (one rename) and comes back on undo while the run's file is as it
+  // left it (else both stay, the earlier one under a name a person reads); a missing one is
+  // the run's and goes on undo. False when a file there could not be set aside (it is then
+  // left as it is) or its entry not written. `keepsWriting`: the run writes a new file there until it ends (its uninstall script, its
   // log): undo deletes it whatever it holds then.
   bool BeforeWrite(const std::string& path, bool keepsWriting = false);
   // A file the run has just made by a create that fails where one is there: it goes on undo.
@@ -50,10 +51,17 @@ class TRunRecord {
   // `fresh` is a whole new file beside `path`: the file at `path` is set aside as BeforeWrite
   // does (an earlier one comes back on undo, the run's own is simply replaced) and `fresh`
   // takes its name. False, with `fresh` deleted and `path` as it was, when that fails.
-  bool ReplaceWith(const std::string& path, const std::string& fresh);
+  // `keepsWriting`: the run goes on writing the file until it ends; undo puts the earlier
+  // file back (or deletes a new one) whatever it holds then.
+  bool ReplaceWith(const std::string& path, const std::string& fresh, bool keepsWriting = false);
   // A free name beside `path` for a new file; undo deletes that file if it is still there.
   // Empty when its entry could not be written.
   std::string FreshName(const std::string& path);
+  // The values an edit of the INI file at `path` has just set (section, name, before, set; see
+  // TRunEntry), with the file's mark as the edit left it: where another program writes to the
+  // file later, undo puts back these values alone and leaves the rest of the file as it is.
+  // False when the journal could not say so (the file then comes back whole on undo).
+  bool NoteIniValues(const std::string& path, std::vector<TRunEntry> values);
   // A rename scheduled for the next restart: cancelled on undo.
   bool NotePendingRename(const std::string& from, const std::string& to);
   // A registry key (values and subkeys) or one value as it stands now.
@@ -108,7 +116,7 @@ class TRunRecord {
   // The run's own file at `path` is replaced: its new-file step is taken again. False when
   // the journal could not say so.
   bool Reopen(const std::string& path);
-  bool SetAside(const std::string& path, std::string& aside);
+  bool SetAside(const std::string& path, std::string& aside, bool after = true);
   std::string AsideName(const std::string& path);
   std::vector<TStep> steps_;
   std::vector<size_t> open_;  // steps whose after-state is to be taken

@@ -154,7 +154,6 @@ bool BackgroundUpdateAsked(const std::string& infoFile) {
 
 void RecoverEarlierRuns(const TScript& script) {
   const TRecovery recovery = RecoverUnfinishedRuns(RunJournalFolder());
-  for (const std::string& f : recovery.outcome.kept) WriteDebugLine(kKeptChangedText + f);
   TellSetupLog(UndoLogLines(recovery.outcome));
   const std::string text = RecoveryBoxText(recovery, SetupUndoTexts());
   if (text.empty()) return;

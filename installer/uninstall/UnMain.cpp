@@ -1023,7 +1023,6 @@ namespace {
 bool RecoverEarlierRuns() {
   const TRecovery recovery = RecoverUnfinishedRuns(RunJournalFolder(), GetExeFileName());
   g_ownMovedTo = recovery.outcome.runningMovedTo;
-  for (const std::string& f : recovery.outcome.kept) WriteDebugLine(kKeptChangedText + f);
   for (const std::string& line : UndoLogLines(recovery.outcome)) WriteDebugLine(line);
   const std::string text = RecoveryBoxText(recovery);
   if (text.empty()) return false;

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -276,7 +277,7 @@ TEST(RunJournal, UndoKeepsANewFileChangedSince) {
     TUndoOutcome outcome;
     UndoEntry(e, outcome);
     EXPECT_EQ(systest::Exists(file), !row.gone);
-    EXPECT_EQ(outcome.kept, row.kept ? std::vector<std::string>{file} : std::vector<std::string>());
+    EXPECT_EQ(outcome.kept, row.kept ? std::vector<std::string>{kKeptChangedText + file} : std::vector<std::string>());
     EXPECT_EQ(outcome.failed, 0);
     DeleteFileA(file.c_str());
   }
@@ -818,4 +819,239 @@ TEST(RunJournal, KeptJournalHoldsItsFailureCountsAfterItsEntries) {
   EXPECT_EQ(read.size(), 3u);
   DeleteFileA(journals[0].c_str());
   RemoveDirectoryA(folder.c_str());
+}
+
+namespace {
+
+void SetWritten(const std::string& path, uint64_t when) {
+  FILETIME t = {DWORD(when), DWORD(when >> 32)};
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  SetFileTime(h, nullptr, nullptr, &t);
+  CloseHandle(h);
+}
+
+// Marks the entry with the file at its path as it is now.
+void MarkAsLeft(TRunEntry& e) {
+  ASSERT_TRUE(ReadFileMark(e.path, e.fileSize, e.fileWritten));
+  e.fileAfter = true;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+}  // namespace
+
+// Entries that older readers take for folders: a replaced file's state and an INI value.
+// Read back, and numbered as every reader numbers the journal's lines, so that an after-line
+// past them still reaches its own entry.
+TEST(RunJournal, HiddenEntriesReadBackAndKeepTheNumbering) {
+  TRunEntry aside = Entry(TRunStep::Aside, "T:\\App\\a.txt", "T:\\App\\~kv1_1.tmp");
+  aside.fileAfter = true;
+  aside.fileSize = 17;
+  aside.fileWritten = 0x01D2030405060708ull;
+  TRunEntry ini = Entry(TRunStep::IniValue, "C:\\windows\\win.ini");
+  ini.section = "Run\tSection";
+  ini.name = "App%";
+  ini.before = "";
+  ini.had = true;
+  ini.set = "T:\\App\\";
+  ini.setHas = true;
+  ini.fileAfter = true;
+  ini.fileSize = 99;
+  ini.fileWritten = 7;
+  TRunEntry made = Entry(TRunStep::NewFile, "T:\\App\\b.txt");
+  made.fileAfter = true;
+  made.fileSize = 3;
+  made.fileWritten = 4;
+  // The aside entry is number 0, its state line 1, the INI value 2, the new file 3.
+  const std::string bytes = JournalHeader() + JournalLine(aside) + JournalAfterLine(0, aside) + JournalLine(ini) +
+                            JournalLine(made) + JournalAfterLine(3, made);
+  std::vector<TRunEntry> read;
+  ASSERT_TRUE(ReadJournal(bytes, read));
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_TRUE(read[0].fileAfter);
+  EXPECT_EQ(read[0].fileSize, 17u);
+  EXPECT_EQ(read[0].fileWritten, aside.fileWritten);
+  ASSERT_EQ(read[1].kind, TRunStep::IniValue);
+  EXPECT_EQ(read[1].path, ini.path);
+  EXPECT_EQ(read[1].section, ini.section);
+  EXPECT_EQ(read[1].name, ini.name);
+  EXPECT_TRUE(read[1].had && read[1].setHas && read[1].before.empty());
+  EXPECT_EQ(read[1].set, ini.set);
+  EXPECT_EQ(read[1].fileSize, 99u);
+  ASSERT_EQ(read[2].kind, TRunStep::NewFile);
+  EXPECT_TRUE(read[2].fileAfter);
+  EXPECT_EQ(read[2].fileWritten, 4u);
+  // A state given to an entry of another kind ends the reading, as for any after-line.
+  ASSERT_TRUE(ReadJournal(JournalHeader() + JournalLine(made) + JournalAfterLine(0, aside) + JournalLine(ini), read));
+  EXPECT_EQ(read.size(), 1u);
+}
+
+// An INI file the run edited: as the run left it, the whole earlier file comes back; where
+// another program wrote to it since, only the run's values go back (a new one goes, a
+// changed one gets its former value) and what the other program wrote stays; a value it
+// changed too is kept and told.
+TEST(RunJournal, UndoOfAnIniFileChangedSincePutsBackOnlyTheRunsValues) {
+  const std::string dir = systest::Scratch("journal_ini");
+  const std::string ini = dir + "win.ini", aside = dir + "~kv1_1.tmp";
+  const std::string earlier = "[Main]\r\nOld=1\r\nKeep=k\r\n";
+  const struct {
+    const char* name;
+    std::function<void()> other;
+    bool whole;
+    const char* old;  // Main/Old afterwards
+    size_t kept;
+  } rows[] = {
+      {"as the run left it", [] {}, true, "1", 0},
+      {"a section added by another program",
+       [&] {
+         WritePrivateProfileStringA("Other", "Theirs", "t", ini.c_str());
+         WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+       },
+       false, "1", 0},
+      {"the run's value changed again by another program",
+       [&] {
+         WritePrivateProfileStringA("Other", "Theirs", "t", ini.c_str());
+         WritePrivateProfileStringA("Main", "Old", "3", ini.c_str());
+         WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+       },
+       false, "3", 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Write(aside, earlier);
+    Write(ini, "[Main]\r\nOld=2\r\nKeep=k\r\n[Run]\r\nNew=yes\r\n");
+    TRunEntry a = Entry(TRunStep::Aside, ini, aside);
+    MarkAsLeft(a);
+    TRunEntry changed = Entry(TRunStep::IniValue, ini), added = Entry(TRunStep::IniValue, ini);
+    changed.section = "Main";
+    changed.name = "Old";
+    changed.had = true;
+    changed.before = "1";
+    changed.setHas = true;
+    changed.set = "2";
+    added.section = "Run";
+    added.name = "New";
+    added.setHas = true;
+    added.set = "yes";
+    MarkAsLeft(changed);
+    MarkAsLeft(added);
+    // Later than the run's write, as another program's is.
+    row.other();
+    if (!row.whole) SetWritten(ini, a.fileWritten + 20000000u);
+    TUndoOutcome outcome;
+    UndoEntries({a, changed, added}, outcome);
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_FALSE(systest::Exists(aside));
+    if (row.whole) {
+      EXPECT_EQ(Read(ini), earlier);
+    } else {
+      EXPECT_EQ(ReadIniValue(ini, "Other", "Theirs", "-"), "t");
+      EXPECT_EQ(ReadIniValue(ini, "Run", "New", "-"), "-");
+      EXPECT_EQ(ReadIniValue(ini, "Main", "Keep", "-"), "k");
+    }
+    EXPECT_EQ(ReadIniValue(ini, "Main", "Old", "-"), row.old);
+    ASSERT_EQ(outcome.kept.size(), row.kept) << Joined(outcome.kept);
+    if (row.kept) {
+      EXPECT_NE(outcome.kept[0].find(ini + " [Main] Old"), std::string::npos) << outcome.kept[0];
+    }
+    DeleteFileA(ini.c_str());
+  }
+}
+
+// A file the run replaced (the earlier one set aside): as the run left it, the earlier one
+// comes back; saved since by another program, the save stays and the earlier file lies
+// beside it under a name a person reads, both named in the list of what was kept. Replaced
+// twice by the run, the earlier file is the one from before the run. A second name of a
+// package file: the package's file changed with it, and the line says so.
+TEST(RunJournal, UndoKeepsAReplacedFileSavedSinceAndTheEarlierBesideIt) {
+  const std::string dir = systest::Scratch("journal_saved");
+  const std::string path = dir + "a.txt", beside = dir + "a (before Setup).txt", package = dir + "pkg.txt";
+  const struct {
+    const char* name;
+    bool save, twice, link;
+  } rows[] = {{"as the run left it", false, false, false},
+              {"saved since", true, false, false},
+              {"replaced twice, saved since", true, true, false},
+              {"a second name of the package's file, saved since", true, false, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Write(dir + "~kv1_1.tmp", "earlier");
+    std::vector<TRunEntry> entries = {Entry(TRunStep::Aside, path, dir + "~kv1_1.tmp")};
+    if (row.link) {
+      Write(package, "the package's");
+      ASSERT_TRUE(CreateHardLinkA(path.c_str(), package.c_str(), nullptr));
+    } else {
+      Write(path, "the run's first");
+    }
+    MarkAsLeft(entries[0]);
+    if (row.link) entries.push_back(Entry(TRunStep::UsedUp, package));
+    if (row.twice) {
+      ASSERT_TRUE(MoveFileA(path.c_str(), (dir + "~kv1_2.tmp").c_str()));
+      entries.push_back(Entry(TRunStep::Aside, path, dir + "~kv1_2.tmp"));
+      Write(path, "the run's second");
+      MarkAsLeft(entries.back());
+    }
+    const uint64_t left = entries.back().fileWritten;
+    if (row.save) {
+      Write(path, "saved since");
+      SetWritten(path, left + 20000000u);
+    }
+    TUndoOutcome outcome;
+    UndoEntries(entries, outcome);
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_FALSE(systest::Exists(dir + "~kv1_1.tmp") || systest::Exists(dir + "~kv1_2.tmp"));
+    EXPECT_EQ(Read(path), row.save ? "saved since" : "earlier");
+    EXPECT_EQ(Read(beside), row.save ? "earlier" : "-");
+    ASSERT_EQ(outcome.kept.size(), row.save ? 1u : 0u) << Joined(outcome.kept);
+    if (row.save) {
+      EXPECT_NE(outcome.kept[0].find(path), std::string::npos) << outcome.kept[0];
+      EXPECT_NE(outcome.kept[0].find(beside), std::string::npos) << outcome.kept[0];
+      EXPECT_EQ(outcome.kept[0].find(package) != std::string::npos, row.link) << outcome.kept[0];
+      // The list the user reads, beside the journals.
+      ASSERT_TRUE(WriteKeptList(dir + "runs", outcome));
+      EXPECT_EQ(outcome.keptList, dir + "runs\\Kept.txt");
+      EXPECT_NE(Read(outcome.keptList).find(outcome.kept[0] + "\r\n"), std::string::npos);
+      EXPECT_NE(RunUndoBoxText(outcome, TUndoTexts()).find(outcome.keptList), std::string::npos);
+    }
+    for (const std::string& f : {path, beside, package, dir + "runs\\Kept.txt"}) DeleteFileA(f.c_str());
+  }
+}
+
+// A registry key and a value the run wrote, and another program wrote since, a value of its
+// own in the key and the run's value: the run's values go, the other program's stay, and the
+// undo tells both as kept. Where nothing else was written, nothing is told.
+TEST(RunJournal, UndoTellsARegistryKeyAnotherProgramWroteIn) {
+  for (bool other : {false, true}) {
+    SCOPED_TRACE(other ? "written since" : "as the run left it");
+    systest::RemoveKey(HKEY_CURRENT_USER, kKey.substr(18));
+    WriteRegValueSimple(kKey, "Mine", "before", false);
+    TRunEntry key = Entry(TRunStep::RegKey, kKey), value = Entry(TRunStep::RegValue, kKey + "\\Sub");
+    key.key.reset(new TRegKeySnapshot(kKey));
+    value.value.reset(new TRegValueSnapshot(kKey + "\\Sub", "Run"));
+    WriteRegValueSimple(kKey, "Mine", "the run's", false);
+    WriteRegValueSimple(kKey + "\\Sub", "Run", "the run's", false);
+    key.keyAfter.reset(new TRegKeySnapshot(kKey));
+    value.valueAfter = value.value->Current();
+    if (other) {
+      WriteRegValueSimple(kKey, "Theirs", "t", false);
+      WriteRegValueSimple(kKey + "\\Sub", "Run", "theirs", false);
+    }
+    TUndoOutcome outcome;
+    UndoEntries({key, value}, outcome);
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_EQ(ReadRegValue(kKey, "Mine", ""), "before");
+    EXPECT_EQ(ReadRegValue(kKey + "\\Sub", "Run", "-"), other ? "theirs" : "-");
+    EXPECT_EQ(ReadRegValue(kKey, "Theirs", "-"), other ? "t" : "-");
+    EXPECT_EQ(outcome.kept.size(), other ? 2u : 0u) << Joined(outcome.kept);
+    if (other) {
+      EXPECT_NE(Joined(outcome.kept).find(kKey + "\n"), std::string::npos) << Joined(outcome.kept);
+      EXPECT_NE(Joined(outcome.kept).find(kKey + "\\Sub\n"), std::string::npos) << Joined(outcome.kept);
+    }
+  }
+  systest::RemoveKey(HKEY_CURRENT_USER, kKey.substr(18));
 }

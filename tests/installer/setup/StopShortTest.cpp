@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "PackTestUtil.h"
 #include "RegOp.h"
 #include "RegRestore.h"
+#include "RunJournal.h"
 #include "SetupTestUtil.h"
 #include "TestTool.h"
 #include "Utils.h"
@@ -1283,4 +1287,298 @@ TEST(StopShort, KilledDuringARegistrationTrialLeavesNoScratchKey) {
   CloseHandle(in);
   CloseHandle(go);
   CleanMachine(disk);
+}
+
+// ---------------------------------------------------------------- other writers
+
+namespace {
+
+const std::string kUserIni = "T:\\user.ini", kUserIniText = "[User]\r\nMine=1\r\n";
+const std::string kFresh = kApp + "\\Fresh";
+
+std::string KeptList() { return RunJournalFolder() + "\\Kept.txt"; }
+
+// Reads a file another process holds open for writing; empty when it cannot.
+std::string ReadShared(const std::string& path) {
+  const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::string();
+  std::string bytes;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got) bytes.append(buffer, got);
+  CloseHandle(h);
+  return bytes;
+}
+
+// The entries of the runs' journals as they stand.
+std::vector<TRunEntry> JournalEntries() {
+  std::vector<TRunEntry> all;
+  WIN32_FIND_DATAA found;
+  const HANDLE find = FindFirstFileA((RunJournalFolder() + "\\*.kvr").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return all;
+  do {
+    std::vector<TRunEntry> entries;
+    ReadJournal(ReadShared(RunJournalFolder() + "\\" + found.cFileName), entries);
+    all.insert(all.end(), entries.begin(), entries.end());
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  return all;
+}
+
+// Whether what the run did at `path` (a file, or a registry key) is settled in its journal:
+// each of its steps there has what the run left. A step without it was killed in the middle
+// of its change (the run still writing the file): its undo puts back what was there before,
+// so another program's write there would not be the other program's alone.
+bool Settled(const std::vector<TRunEntry>& entries, const std::string& path) {
+  for (const TRunEntry& e : entries) {
+    if (!EqualTextNoCase(e.path, path)) continue;
+    if ((e.kind == TRunStep::Aside || e.kind == TRunStep::NewFile) && !e.fileAfter) return false;
+    if (e.kind == TRunStep::RegKey && !e.keyAfter) return false;
+  }
+  return true;
+}
+
+enum Writer { kValue = 1, kSection = 2, kSave = 4, kInFolder = 8 };
+
+// What the other program wrote, to be found after the undo.
+struct OtherWrites {
+  int done = 0;
+  std::vector<std::string> paths;  // what differs from before the run
+};
+
+// Makes room on the disk that the run filled, by a shorter fill.bin of the user's.
+void MakeRoom(const std::string& fill, OtherWrites& w) {
+  const HANDLE h = CreateFileA(fill.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER size;
+  ASSERT_TRUE(GetFileSizeEx(h, &size));
+  size.QuadPart = size.QuadPart > (256 << 10) ? size.QuadPart - (256 << 10) : 0;
+  EXPECT_TRUE(SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+  CloseHandle(h);
+  w.paths.push_back(fill);
+}
+
+OtherWrites WriteAsAnotherProgram(int writers, const std::vector<TRunEntry>& entries) {
+  OtherWrites w;
+  MakeRoom("T:\\fill.bin", w);
+  if ((writers & kValue) && Settled(entries, kOp)) {
+    WriteRegValueSimple(kOp, "Theirs", "t", false);
+    w.paths.push_back("HKCU" + kOp.substr(17) + "\\:Theirs");
+    w.done |= kValue;
+  }
+  if ((writers & kSection) && Exists(kUserIni) && Settled(entries, kUserIni)) {
+    WritePrivateProfileStringA("Other", "Theirs", "t", kUserIni.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, kUserIni.c_str());
+    w.paths.push_back(kUserIni);
+    w.done |= kSection;
+  }
+  const std::string a = kApp + "\\a.txt";
+  if ((writers & kSave) && Exists(a) && Settled(entries, a)) {
+    // Saved in place, a little later than the run wrote it.
+    Sleep(20);
+    tt::WriteFile(a, "saved by another program");
+    w.paths.push_back(a);
+    w.paths.push_back(kApp + "\\a (before Setup).txt");
+    w.done |= kSave;
+  }
+  if ((writers & kInFolder) && Exists(kFresh)) {
+    tt::WriteFile(kFresh + "\\theirs.txt", "theirs");
+    w.paths.push_back(kFresh + "\\");
+    w.paths.push_back(kFresh + "\\theirs.txt");
+    w.done |= kInFolder;
+  }
+  return w;
+}
+
+void ExpectOtherWritesKept(const OtherWrites& w) {
+  if (w.done & kValue) {
+    EXPECT_EQ(ReadRegValue(kOp, "Theirs", ""), "t");
+  }
+  EXPECT_EQ(ReadRegValue(kOp, "Mine", ""), "kept");
+  if (w.done & kSection) {
+    EXPECT_EQ(ReadIniValue(kUserIni, "Other", "Theirs", "-"), "t");
+  }
+  EXPECT_EQ(ReadIniValue(kUserIni, "User", "Mine", "-"), "1");
+  EXPECT_EQ(ReadIniValue(kUserIni, "Run", "App", "-"), "-");
+  if (w.done & kSave) {
+    EXPECT_EQ(Read(kApp + "\\a.txt"), "saved by another program");
+    const std::string earlier = kApp + "\\a (before Setup).txt";
+    // Where the run had replaced it, v1's file lies beside it and the list names both.
+    if (Exists(earlier)) {
+      EXPECT_EQ(Read(earlier), "alpha of version 1");
+      const std::string list = Read(KeptList());
+      EXPECT_NE(list.find(kApp + "\\a.txt; the earlier file is now " + earlier), std::string::npos) << list;
+    }
+  }
+  if (w.done & kInFolder) {
+    EXPECT_EQ(Read(kFresh + "\\theirs.txt"), "theirs");
+  }
+}
+
+// Files under a ~kv name on the disk that neither the list of kept items nor a log names.
+std::string UnnamedScratch(const std::string& dir) {
+  State files;
+  setuptest::SnapFiles(dir, files, false);
+  const std::string told = Read(KeptList()) + Read(kApp + "\\Setup.log");
+  std::string text;
+  for (const auto& f : files) {
+    const std::string name = f.first.substr(f.first.find_last_of('\\', f.first.size() - 2) + 1);
+    if (name.compare(0, 3, "~kv") == 0 && told.find(f.first) == std::string::npos) text += f.first + "\n";
+  }
+  return text;
+}
+
+// Back to the installed v1 and the user's INI file, before the next round.
+void ResetRound(tt::SmallDisk& disk, unsigned long long room) {
+  DeleteFileA((kFresh + "\\theirs.txt").c_str());
+  RemoveDirectoryA(kFresh.c_str());
+  const std::string a = kApp + "\\a.txt", earlier = kApp + "\\a (before Setup).txt";
+  if (Exists(earlier)) MoveFileExA(earlier.c_str(), a.c_str(), MOVEFILE_REPLACE_EXISTING);
+  tt::WriteFile(a, "alpha of version 1");
+  tt::WriteFile(kUserIni, kUserIniText);
+  DeleteRegValue(kOp, "Theirs");
+  DeleteFileA(KeptList().c_str());
+  DeleteFileA((disk.root + "fill.bin").c_str());
+  ASSERT_TRUE(disk.Leave(room));
+}
+
+// v1's uninstaller through its entry: OK to the box of the recovery, No to v1's question;
+// the texts of the boxes.
+std::vector<std::string> RecoverByEarlierUninstaller() {
+  std::vector<std::string> boxes;
+  const std::string command = ReadRegValue(kWindows + "UnInstall\\" + kProg, "UnInstallString", "");
+  EXPECT_EQ(command, kApp + "\\UnInstall.exe");
+  tt::Process u = tt::Start("\"" + command + "\"");
+  EXPECT_TRUE(u.ok());
+  if (!u.ok()) return boxes;
+  std::vector<HWND> seen;
+  const DWORD start = GetTickCount();
+  while (WaitForSingleObject(u.handle, 10) == WAIT_TIMEOUT && GetTickCount() - start < 60000) {
+    for (HWND box : tt::FindWindows("KMsgBox", u.pid)) {
+      // Read once laid out: then it has its buttons.
+      const std::string text = tt::RichText(box);
+      if (!tt::ClickButton(box, "No") && !tt::ClickButton(box, "OK")) continue;
+      if (std::find(seen.begin(), seen.end(), box) == seen.end()) {
+        seen.push_back(box);
+        boxes.push_back(text);
+      }
+      tt::WaitWindowGone(box, 5000);
+    }
+  }
+  EXPECT_GE(tt::WaitExit(u, 5000), 0);
+  // The uninstaller that undid the run may have run from the run's file: it goes once it ended.
+  EXPECT_TRUE(tt::WaitUntil([] { return FirstFile(kApp + "\\~kv*.tmp").empty(); }, 15000))
+      << FirstFile(kApp + "\\~kv*.tmp");
+  return boxes;
+}
+
+unsigned long long EnvNumber(const char* name, unsigned long long otherwise) {
+  char text[32];
+  const DWORD n = GetEnvironmentVariableA(name, text, sizeof text);
+  return n > 0 && n < sizeof text ? std::strtoull(text, nullptr, 10) : otherwise;
+}
+
+enum class Recovery { Setup, EarlierUninstaller };
+
+// Rounds from a seed: the run over v1 stops at its end (the disk full) or is killed at a
+// random step, counted in its journal's entries as the journal folder tells; then another
+// program writes where the run wrote (a value in its registry key, a section in the user's
+// INI file it edited, a save of v1's file it replaced, a file in a folder it made); then
+// the undo. Each round: the run's changes gone, the other program's writes there, no ~kv
+// file that nothing names.
+void OtherWritersRounds(Recovery recovery) {
+  tt::SmallDisk disk('T', 10 << 20);
+  KV_NEED_DISK(disk);
+  CleanMachine(disk);
+  const unsigned long long seed = EnvNumber("KV_OTHER_WRITERS_SEED", GetTickCount() ^ GetCurrentProcessId());
+  const int rounds = int(EnvNumber("KV_OTHER_WRITERS_ROUNDS", 26));
+  tt::WriteFile(kUserIni, kUserIniText);
+  InstallEarlier(Earlier::SameFolder);
+  StopPlan plan = PlanStop(Stop::Script);
+  plan.files.push_back({"fresh.txt", "fresh"});
+  const std::string op = "SET_PERFORM_INIFILE_OP(" + kUserIni + "|Run|App|<InstallDir>|Create|Remove);\r\n";
+  const Package p = MakePackage("others", 2, kApp, plan.list, plan.lines + op, plan.files);
+  // A folder the run makes, with a file of its own.
+  tt::WriteFile(p.dir + "Setup.txt",
+                Read(p.dir + "Setup.txt") + "SET_SUB_DIR(<InstallDir>Fresh);\r\nSET_COPY_FILES(fresh.txt);\r\n");
+  size_t steps = 0;  // the journal's entries at the run's stop, from the first round
+  std::mt19937 random{unsigned(seed)};
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (KV_OTHER_WRITERS_SEED), round " + std::to_string(round));
+    ResetRound(disk, plan.room);
+    // Watched below: there before the run.
+    CreateDirectoryA(RunJournalFolder().c_str(), nullptr);
+    const State before = Snapshot({disk.root, p.dir});
+    const bool kill = round > 0 && random() % 4 != 0;
+    const size_t at = steps ? 1 + random() % steps : 0;
+    const int writers = 1 + int(random() % 15);
+    OtherWrites w;
+    {
+      setuptest::Wizard wizard(p.exe);
+      ASSERT_TRUE(wizard.wnd);
+      DWORD pid = 0;
+      GetWindowThreadProcessId(wizard.wnd, &pid);
+      const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+      ASSERT_TRUE(process);
+      const HANDLE change =
+          FindFirstChangeNotificationA(RunJournalFolder().c_str(), FALSE,
+                                       FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+      ASSERT_NE(change, INVALID_HANDLE_VALUE);
+      ASSERT_TRUE(wizard.Click("&Next >"));
+      if (kill) {
+        // At the step the journal tells, or at the latest at the box of the stop.
+        while (JournalEntries().size() < at && WaitForSingleObject(change, 30000) == WAIT_OBJECT_0)
+          FindNextChangeNotification(change);
+        EXPECT_GE(JournalEntries().size(), at);
+        EXPECT_TRUE(TerminateProcess(process, 9));
+        EXPECT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
+        w = WriteAsAnotherProgram(writers, JournalEntries());
+      } else {
+        // The box of the stop: the run has made every change; the other program writes
+        // before the user answers it, then the run undoes itself.
+        ASSERT_TRUE(tt::WaitForWindow("KMsgBox", "", 60000, pid));
+        const std::vector<TRunEntry> entries = JournalEntries();
+        if (!steps) steps = entries.size();
+        w = WriteAsAnotherProgram(writers, entries);
+        setuptest::Box box;
+        ASSERT_TRUE(wizard.AnswerBox(box, 10000));
+        EXPECT_NE(box.text.find(plan.boxNames), std::string::npos) << box.text;
+        EXPECT_EQ(wizard.WaitEnd(60000), 1);
+      }
+      FindCloseChangeNotification(change);
+      CloseHandle(process);
+    }
+    SCOPED_TRACE(std::string(kill ? "killed at step " + std::to_string(at) : "stopped") + ", writers " +
+                 std::to_string(w.done));
+    // Killed while it wrote the uninstaller the entry names: only a Setup can undo the run.
+    const bool bySetup = recovery == Recovery::Setup || Read(kApp + "\\UnInstall.exe") != Uninstaller();
+    if (kill && bySetup) {
+      const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
+      ASSERT_GE(r.boxes.size(), 1u);
+      EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;
+    } else if (kill) {
+      const std::vector<std::string> boxes = RecoverByEarlierUninstaller();
+      ASSERT_GE(boxes.size(), 1u);
+      std::string texts;
+      for (const std::string& b : boxes) texts += "[" + b + "]\n";
+      EXPECT_NE(boxes[0].find("did not end"), std::string::npos) << texts;
+    }
+    ExpectOtherWritesKept(w);
+    const std::string diff = Differences(before, Snapshot({disk.root, p.dir}), w.paths);
+    EXPECT_TRUE(diff.empty()) << diff;
+    const std::string scratch = UnnamedScratch(disk.root);
+    EXPECT_TRUE(scratch.empty()) << scratch;
+    if (::testing::Test::HasFailure()) break;
+  }
+  UninstallEarlier(kApp);
+  DeleteFileA(KeptList().c_str());
+  CleanMachine(disk);
+}
+
+}  // namespace
+
+TEST(StopShort, OtherWritersKeepTheirWritesThroughAnUndoBySetup) { OtherWritersRounds(Recovery::Setup); }
+TEST(StopShort, OtherWritersKeepTheirWritesThroughAnUndoByTheEarlierUninstaller) {
+  OtherWritersRounds(Recovery::EarlierUninstaller);
 }
