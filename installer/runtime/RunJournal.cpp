@@ -135,6 +135,13 @@ std::string Bytes64(uint64_t a, uint64_t b) {
   return bytes;
 }
 
+// A new file's after-state that no file has: the entry was taken back.
+const uint64_t kDropped = ~uint64_t(0);
+
+bool Dropped(const TRunEntry& e) {
+  return e.kind == TRunStep::NewFile && e.fileAfter && e.fileSize == kDropped && e.fileWritten == kDropped;
+}
+
 uint64_t U64(const std::string& bytes, size_t at) {
   uint64_t v = 0;
   for (int i = 0; i < 8; ++i) v |= uint64_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
@@ -157,7 +164,8 @@ bool ReadAfter(const std::vector<std::string>& fields, std::vector<TRunEntry>& e
   const char kind = fields[1].size() > 1 ? fields[1][1] : 0;
   if (kind == kFilesVoid) {
     if (fields[1].size() != 2 || !fields[2].empty()) return false;
-    for (TRunEntry& e : entries) e.fileAfter = false;
+    for (TRunEntry& e : entries)
+      if (!Dropped(e)) e.fileAfter = false;
     return true;
   }
   size_t index = 0;
@@ -177,6 +185,7 @@ bool ReadAfter(const std::vector<std::string>& fields, std::vector<TRunEntry>& e
     return true;
   }
   if (kind == kFileAfter && e.kind == TRunStep::NewFile && (blob.empty() || blob.size() == 16)) {
+    if (Dropped(e)) return true;
     e.fileAfter = !blob.empty();
     e.fileSize = e.fileAfter ? U64(blob, 0) : 0;
     e.fileWritten = e.fileAfter ? U64(blob, 8) : 0;
@@ -316,6 +325,10 @@ std::string JournalAfterLine(size_t index, const TRunEntry& entry) {
 
 std::string JournalFilesVoidLine() { return AfterLine(kFilesVoid, std::string(), std::string()); }
 
+std::string JournalDroppedLine(size_t index) {
+  return AfterLine(kFileAfter, std::to_string(index), Hex(Bytes64(kDropped, kDropped)));
+}
+
 bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries) {
   entries.clear();
   std::vector<std::string> fields;
@@ -357,6 +370,8 @@ bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries) {
     if ((e.kind == TRunStep::Aside || e.kind == TRunStep::PendingRename) && e.other.empty()) break;
     entries.push_back(std::move(e));
   }
+  // Numbers are read by now: the entries taken back go.
+  entries.erase(std::remove_if(entries.begin(), entries.end(), Dropped), entries.end());
   return header;
 }
 
@@ -472,37 +487,55 @@ bool TRunJournal::Open(const std::string& folder) {
     path_.clear();
     return false;
   }
-  const std::string header = JournalHeader();
-  DWORD written = 0;
-  if (!WriteFile(file_, header.data(), DWORD(header.size()), &written, nullptr) || written != header.size() ||
-      !FlushFileBuffers(file_)) {
-    error_ = GetLastError();
+  if (!Write(JournalHeader())) {
     Remove();
     return false;
   }
   return true;
 }
 
-bool TRunJournal::Append(const TRunEntry& entry, const std::string& before) {
-  if (!Write(before + JournalLine(entry))) return false;
+bool TRunJournal::Append(const TRunEntry& entry, const std::string& before, bool flush) {
+  if (flush) {
+    if (!Write(before + JournalLine(entry))) return false;
+  } else {
+    held_ += before + JournalLine(entry);
+  }
   ++entries_;
   return true;
 }
 
-bool TRunJournal::AppendLines(const std::string& lines) { return lines.empty() || Write(lines); }
+bool TRunJournal::AppendLines(const std::string& lines) { return (lines.empty() && held_.empty()) || Write(lines); }
 
-bool TRunJournal::Write(const std::string& lines) {
+bool TRunJournal::Put(const std::string& lines) { return (lines.empty() && held_.empty()) || Write(lines, false); }
+
+bool TRunJournal::Flush() { return (held_.empty() && !unflushed_) || Write(std::string()); }
+
+bool TRunJournal::Write(const std::string& lines, bool flush) {
   if (file_ == INVALID_HANDLE_VALUE) return false;
+  const std::string bytes = held_ + lines;
   DWORD written = 0;
-  if (WriteFile(file_, lines.data(), DWORD(lines.size()), &written, nullptr) && written == lines.size() &&
-      FlushFileBuffers(file_))
-    return true;
-  error_ = GetLastError();
-  return false;
+  if (!bytes.empty() && !WriteFile(file_, bytes.data(), DWORD(bytes.size()), &written, nullptr)) {
+    error_ = GetLastError();
+    return false;
+  }
+  // A write cut short found its disk full; the last error then tells of something earlier.
+  if (written != bytes.size()) {
+    error_ = ERROR_DISK_FULL;
+    return false;
+  }
+  held_.clear();
+  unflushed_ = !flush;
+  if (flush && !FlushFileBuffers(file_)) {
+    error_ = GetLastError();
+    return false;
+  }
+  return true;
 }
 
 void TRunJournal::Close() {
   if (file_ == INVALID_HANDLE_VALUE) return;
+  // What is held goes too: the next start reads it.
+  Flush();
   CloseHandle(file_);
   file_ = INVALID_HANDLE_VALUE;
   path_.clear();
@@ -514,6 +547,8 @@ void TRunJournal::Remove() {
   file_ = INVALID_HANDLE_VALUE;
   DeleteFileA(path_.c_str());
   entries_ = 0;
+  held_.clear();
+  unflushed_ = false;
   // The folder goes with its last journal; another run's keeps it.
   RemoveDirectoryA(ExtractFileDir(path_).c_str());
   path_.clear();
