@@ -455,8 +455,8 @@ std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries) {
   std::vector<std::string> left;
   for (const TRunEntry& e : entries) {
     const std::string* file = e.kind == TRunStep::Aside ? &e.other : e.kind == TRunStep::UsedUp ? &e.path : nullptr;
-    if (!file || !Exists(*file)) continue;
-    if (DeleteName(*file) || !Exists(*file)) continue;
+    // The deletion's own look tells a file that is gone: asked again only when it failed.
+    if (!file || DeleteName(*file) || !Exists(*file)) continue;
     // A program that still runs can be renamed but not deleted.
     if (MoveFileExA(file->c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) left.push_back(*file);
   }
