@@ -11,14 +11,25 @@
 # and takes the median of the rounds, the peak memory of our install (the Wine process's
 # high-water mark) and, once, our uninstall against a recursive delete. Prints which build it
 # timed and one table with the times, the ratios and the targets.
-#   tools/bench-install.sh [files] [megabytes] [rounds]
+# Given another build's folder (a release build of another checkout, with bin/Setup.exe and
+# bin/UnInstall.exe), it times that build's silent install of the same payload in the same
+# rounds too, as "before". Once after the rounds, each install (and NSIS's) runs under
+# `strace -f -c` for its system calls per installed file: the flushes (fsync), the Wine
+# server requests (rt_sigprocmask calls, two per request), getxattr and statx.
+#   tools/bench-install.sh [files] [megabytes] [rounds] [before-build]
 set -u
 source "$(dirname "$0")/common.sh"
 
 files=${1:-2000}
 megabytes=${2:-150}
 rounds=${3:-3}
-kv_bootstrap --nsis || exit 1
+before_build=${4:-${KV_BENCH_BEFORE:-}}
+if [ -n "$before_build" ] && [ ! -f "$before_build/bin/Setup.exe" -o ! -f "$before_build/bin/UnInstall.exe" ]; then
+  echo "$before_build holds no bin/Setup.exe and bin/UnInstall.exe: give a release build's folder"
+  echo "  (e.g. git worktree add ../base <commit>; cd ../base; source tools/common.sh; kv_build_release)"
+  exit 1
+fi
+KV_EXTRA_PKGS="${KV_EXTRA_PKGS:-} strace" kv_bootstrap --nsis || exit 1
 # The programs as delivered: the release build.
 kv_build_run wtool || { echo "cross build failed"; exit 1; }
 kv_bench_start "$run_build" || exit 1
@@ -29,6 +40,8 @@ drive_c="$run_build/wineprefix/drive_c"
 rm -rf "$bench" "$drive_c/KvBench"
 mkdir -p "$bench"
 timed="timed: $(kv_describe "$run_build" Setup.exe UnInstall.exe)"
+[ -z "$before_build" ] || timed="$timed
+timed as before: $(kv_describe "$before_build" Setup.exe UnInstall.exe)"
 echo "$timed"
 echo "making $files files, $megabytes MB ..."
 # Packages: full (the payload), empty (no files), small (one-byte files). plain: the payload's
@@ -42,9 +55,9 @@ rnd = random.Random(7)
 words = [bytes(rnd.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(rnd.randint(2, 9))) for _ in range(4000)]
 text = b"".join(rnd.choice(words) + b" " for _ in range(size // 3 + 4096))
 
-def script(name, groups, count):
+def script(name, groups, count, prog="Kelvane Bench"):
     lines = [
-        "SET_PROG_NAME(Kelvane Bench);",
+        "SET_PROG_NAME(%s);" % prog,
         "SET_PROG_VERSION(1.0);",
         "SET_TARGET_DIR(C:\\KvBench\\%s);" % name,
         "SET_CREATE_UNINSTALL;",
@@ -60,7 +73,7 @@ def script(name, groups, count):
     with open(os.path.join(bench, name, "Setup.txt"), "w", newline="\r\n") as f:
         f.write("\n".join(lines) + "\n")
 
-for name in ("full", "empty", "small", "plain"):
+for name in ("full", "before", "empty", "small", "plain"):
     os.makedirs(os.path.join(bench, name), exist_ok=True)
 groups, small = [], []
 for d in range(folders):
@@ -73,21 +86,28 @@ for d in range(folders):
         data = text[start:start + size]
         with open(os.path.join(bench, "plain", folder, name), "wb") as f:
             f.write(data)
-        if i % 2:
-            with open(os.path.join(bench, "full", name + "._z"), "wb") as f:
-                f.write(zlib.compress(data))
-        else:
-            with open(os.path.join(bench, "full", name), "wb") as f:
-                f.write(data)
+        for package in ("full", "before"):
+            if i % 2:
+                with open(os.path.join(bench, package, name + "._z"), "wb") as f:
+                    f.write(zlib.compress(data))
+            else:
+                with open(os.path.join(bench, package, name), "wb") as f:
+                    f.write(data)
         with open(os.path.join(bench, "small", name), "wb") as f:
             f.write(b"x")
         names.append(name)
     groups.append(("\\" + folder, names))
 script("full", groups, files)
+script("before", groups, files, "Kelvane Bench Before")
 script("small", groups, files)
 script("empty", [("", [])], 0)
 EOF
 for p in full empty small; do cp "$run_build/bin/Setup.exe" "$run_build/bin/UnInstall.exe" "$bench/$p/"; done
+if [ -n "$before_build" ]; then
+  cp "$before_build/bin/Setup.exe" "$before_build/bin/UnInstall.exe" "$bench/before/"
+else
+  rm -rf "$bench/before"
+fi
 
 # The NSIS peer: the same plain files, one File /r, solid zlib, silent.
 nsis_target=x86-unicode
@@ -148,7 +168,9 @@ peer() {
   run nsis "$run_build/wine-run.sh" "$bench/peer-setup.exe" /S
 }
 steps=(ours_full host_copy peer ours_empty ours_small)
+[ -z "$before_build" ] || steps=(ours_full ours_before host_copy peer ours_empty ours_small)
 ours_full() { ours full; }
+ours_before() { ours before; }
 ours_empty() { ours empty; }
 ours_small() { ours small; }
 for round in $(seq 1 "$rounds"); do
@@ -157,10 +179,37 @@ for round in $(seq 1 "$rounds"); do
   for step in "${order[@]}"; do "$step"; done
 done
 
+# System calls, once each, not timed: the install's own processes (the Wine server runs apart).
+# calls NAME COMMAND...: writes NAME's `strace -c` table to $bench/calls-NAME.
+calls() {
+  local name=$1
+  shift
+  strace -f -c -o "$bench/calls-$name" "$@" </dev/null >/dev/null 2>&1
+}
+echo "counting system calls ..."
+traced="ours"
+aside "$drive_c/KvBench/full" "$bench/run-full"
+cp -r "$bench/full" "$bench/run-full"
+(cd "$bench/run-full" && calls ours "$run_build/wine-run.sh" "$bench/run-full/Setup.exe")
+if [ -n "$before_build" ]; then
+  traced="$traced before"
+  aside "$drive_c/KvBench/before" "$bench/run-before"
+  cp -r "$bench/before" "$bench/run-before"
+  (cd "$bench/run-before" && calls before "$run_build/wine-run.sh" "$bench/run-before/Setup.exe")
+fi
+traced="$traced nsis"
+aside "$drive_c/KvBench/nsis"
+calls nsis "$run_build/wine-run.sh" "$bench/peer-setup.exe" /S
+traced="$traced empty"
+aside "$drive_c/KvBench/empty" "$bench/run-empty"
+cp -r "$bench/empty" "$bench/run-empty"
+(cd "$bench/run-empty" && calls empty "$run_build/wine-run.sh" "$bench/run-empty/Setup.exe")
+
 installed=$(find "$drive_c/KvBench/full" -name 'file*.dat' 2>/dev/null | wc -l)
+before_installed=$(find "$drive_c/KvBench/before" -name 'file*.dat' 2>/dev/null | wc -l)
 copied=$(find "$bench/copy" -name 'file*.dat' 2>/dev/null | wc -l)
 peered=$(find "$drive_c/KvBench/nsis" -name 'file*.dat' 2>/dev/null | wc -l)
-rm -rf "$drive_c/KvBench/nsis" "$bench/copy" "$bench/aside"
+rm -rf "$drive_c/KvBench/nsis" "$drive_c/KvBench/before" "$bench/copy" "$bench/aside"
 
 # Our uninstall of the last full install against a recursive delete of a plain copy of it.
 # The uninstaller pauses on purpose: 1 s before its run, 0.5 s before each of five steps and
@@ -176,10 +225,11 @@ t4=$(now)
 left=$(find "$drive_c/KvBench/full" -name 'file*.dat' 2>/dev/null | wc -l)
 
 echo "$timed"
-python3 - "$results" "$files" "$installed" "$copied" "$peered" "${uninstall_ms:-0}" "$(python3 -c "print($t4 - $t3)")" "$left" "$bench/plain" <<'EOF'
+python3 - "$results" "$files" "$installed" "$copied" "$peered" "${uninstall_ms:-0}" "$(python3 -c "print($t4 - $t3)")" "$left" "$bench/plain" "$bench" "$traced" "$before_installed" <<'EOF'
 import os, statistics, sys
 results, files, installed, copied, peered = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
 uninstall, delete, left, plain = int(sys.argv[6]) / 1000.0, float(sys.argv[7]), int(sys.argv[8]), sys.argv[9]
+bench, traced, before_installed = sys.argv[10], sys.argv[11].split(), int(sys.argv[12])
 times, peaks = {}, {}
 for line in open(results):
     name, seconds, peak = (line.split() + ["0"])[:3]
@@ -194,8 +244,8 @@ empty, small = med.get("empty", 0), med.get("small", 0)
 per_file_ms = (small - empty) / files * 1000 if files else 0
 ratio = lambda a, b: a / b if b > 0 else float("inf")
 rounds = len(times.get("full", []))
-print("files installed: %d of %d, copied by cp -r: %d, by NSIS: %d; left after uninstall: %d"
-      % (installed, files, copied, peered, left))
+print("files installed: %d of %d (before: %d), copied by cp -r: %d, by NSIS: %d; left after uninstall: %d"
+      % (installed, files, before_installed, copied, peered, left))
 print("medians of %d rounds (each: %s)" % (rounds, ", ".join("%s %s" % (k, " ".join("%.2f" % t for t in v))
                                                                 for k, v in sorted(times.items()))))
 print()
@@ -215,7 +265,52 @@ rows = [
      "met" if ratio(uninstall, delete) <= 2.0 else "MISSED"),
 ]
 print("%-34s %10s %12s %7s" % ("", "measured", "target", ""))
+before = med.get("before", 0)
+if before:
+    rows[3:3] = [("the build before: silent install", "%.2f s" % before, "", ""),
+                 ("ours / before", "%.2f" % ratio(ours, before), "<= 1.05", "met" if ratio(ours, before) <= 1.05 else "MISSED"),
+                 ("NSIS / before", "%.2f" % ratio(nsis, before), "", "")]
 for r in rows:
     print("%-34s %10s %12s %7s" % r)
+
+# strace -c tables: calls per system call.
+def table(name):
+    counts = {}
+    try:
+        for line in open(os.path.join(bench, "calls-" + name)):
+            f = line.split()
+            if len(f) >= 5 and f[0][0].isdigit() and f[3].isdigit():
+                counts[f[-1]] = int(f[3])
+    except OSError:
+        pass
+    return counts
+if traced:
+    print()
+    # Ours and the build before also less the install of the empty package (the program's
+    # start and end, by our build): what each further file costs.
+    print("system calls per installed file (strace -f -c, the install's own processes, once;")
+    print("'+file': beyond the empty package's install):")
+    print("%-12s %9s %9s %9s %9s %9s %9s" % ("", "all", "fsync", "requests", "getxattr", "statx", "recvmsg"))
+    keys = ("fsync", "rt_sigprocmask", "getxattr", "statx", "recvmsg")
+    empty = table("empty")
+    for name in traced:
+        if name == "empty":
+            continue
+        t = table(name)
+        n = float(files)
+        rowsets = [(name, {})]
+        if name != "nsis" and empty:
+            rowsets.append((name + " +file", empty))
+        for label, base in rowsets:
+            total = sum(v for k, v in t.items() if k != "total") - sum(v for k, v in base.items() if k != "total")
+            d = {k: t.get(k, 0) - base.get(k, 0) for k in keys}
+            print("%-12s %9.1f %9.3f %9.1f %9.1f %9.1f %9.1f" % (label, total / n, d["fsync"] / n,
+                  d["rt_sigprocmask"] / 2 / n, d["getxattr"] / n, d["statx"] / n, d["recvmsg"] / n))
+    for name in traced:
+        if name == "empty":
+            continue
+        t = table(name)
+        print("%s: %d flushes (fsync) in all, one per %.0f files" % (name, t.get("fsync", 0),
+              files / t["fsync"] if t.get("fsync") else float("inf")))
 EOF
 rm -rf "$bench" "$drive_c/KvBench"

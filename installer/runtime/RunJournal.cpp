@@ -155,6 +155,13 @@ std::string Bytes64(uint64_t a, uint64_t b) {
   return bytes;
 }
 
+// A new file's after-state that no file has: the entry was taken back.
+const uint64_t kDropped = ~uint64_t(0);
+
+bool Dropped(const TRunEntry& e) {
+  return e.kind == TRunStep::NewFile && e.fileAfter && e.fileSize == kDropped && e.fileWritten == kDropped;
+}
+
 uint64_t U64(const std::string& bytes, size_t at) {
   uint64_t v = 0;
   for (int i = 0; i < 8; ++i) v |= uint64_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
@@ -221,7 +228,7 @@ bool ReadAfter(const std::vector<std::string>& fields, const std::vector<size_t>
   if (kind == kFilesVoid) {
     if (fields[1].size() != 2 || !fields[2].empty()) return false;
     for (TRunEntry& e : entries)
-      if (e.kind == TRunStep::NewFile || e.kind == TRunStep::Aside) e.fileAfter = false;
+      if ((e.kind == TRunStep::NewFile || e.kind == TRunStep::Aside) && !Dropped(e)) e.fileAfter = false;
     return true;
   }
   size_t index = 0;
@@ -245,7 +252,8 @@ bool ReadAfter(const std::vector<std::string>& fields, const std::vector<size_t>
     e->valueAfter = after;
     return true;
   }
-  if (kind == kFileAfter && e->kind == TRunStep::NewFile) return ReadMark(blob, *e);
+  // A reservation taken back stays so: no later line gives it a state.
+  if (kind == kFileAfter && e->kind == TRunStep::NewFile) return Dropped(*e) || ReadMark(blob, *e);
   return false;
 }
 
@@ -553,6 +561,11 @@ std::string JournalHeader() {
 
 std::string JournalLine(const TRunEntry& entry) {
   if (entry.kind == TRunStep::ComServer) return HiddenLine(kComServer, entry.path);
+  if (entry.kind == TRunStep::IniValue) {
+    const std::string flags = std::string(entry.had ? "1" : "0") + (entry.setHas ? "1" : "0");
+    return HiddenLine(kIniValue,
+                      Pack({entry.path, entry.section, entry.name, entry.before, entry.set, flags, Mark(entry)}));
+  }
   std::string other;
   if (entry.kind == TRunStep::RegKey && entry.key) other = Hex(entry.key->Serialize());
   else if (entry.kind == TRunStep::RegValue && entry.value) other = Hex(entry.value->Serialize());
@@ -581,6 +594,10 @@ std::string JournalAfterLine(size_t index, const TRunEntry& entry) {
 }
 
 std::string JournalFilesVoidLine() { return AfterLine(kFilesVoid, std::string(), std::string()); }
+
+std::string JournalDroppedLine(size_t index) {
+  return AfterLine(kFileAfter, std::to_string(index), Hex(Bytes64(kDropped, kDropped)));
+}
 
 bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries) {
   entries.clear();
@@ -629,6 +646,8 @@ bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries) {
     numbers.push_back(entries.size());
     entries.push_back(std::move(e));
   }
+  // Numbers are read by now: the entries taken back go.
+  entries.erase(std::remove_if(entries.begin(), entries.end(), Dropped), entries.end());
   return header;
 }
 
@@ -785,8 +804,8 @@ std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries, s
   std::vector<std::string> left;
   for (const TRunEntry& e : entries) {
     const std::string* file = e.kind == TRunStep::Aside ? &e.other : e.kind == TRunStep::UsedUp ? &e.path : nullptr;
-    if (!file || !Exists(*file)) continue;
-    if (DeleteName(*file) || !Exists(*file)) continue;
+    // The deletion's own look tells a file that is gone: asked again only when it failed.
+    if (!file || DeleteName(*file) || !Exists(*file)) continue;
     // A program that still runs can be renamed but not deleted.
     if (MoveFileExA(file->c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) left.push_back(*file);
     else if (failed) failed->push_back(*file + ": " + Trim(SystemErrorText(GetLastError())));
@@ -854,42 +873,70 @@ bool TRunJournal::Open(const std::string& folder) {
     path_.clear();
     return false;
   }
-  const std::string header = JournalHeader();
-  DWORD written = 0;
-  if (!WriteFile(file_, header.data(), DWORD(header.size()), &written, nullptr) || written != header.size() ||
-      !FlushFileBuffers(file_)) {
-    error_ = GetLastError();
+  // The header is no entry.
+  const bool written = Write(JournalHeader());
+  entries_ = 0;
+  if (!written) {
     Remove();
     return false;
   }
   return true;
 }
 
-bool TRunJournal::Append(const TRunEntry& entry, const std::string& before) {
-  return Write(before + JournalLine(entry));
+bool TRunJournal::Append(const TRunEntry& entry, const std::string& before, bool flush) {
+  const std::string lines = before + JournalLine(entry);
+  if (flush) return Write(lines);
+  Hold(lines);
+  return true;
 }
 
-bool TRunJournal::AppendLines(const std::string& lines) { return lines.empty() || Write(lines); }
+void TRunJournal::Hold(const std::string& lines) {
+  held_ += lines;
+  Count(lines);
+}
 
-bool TRunJournal::Write(const std::string& lines) {
-  if (file_ == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  if (WriteFile(file_, lines.data(), DWORD(lines.size()), &written, nullptr) && written == lines.size() &&
-      FlushFileBuffers(file_)) {
-    // Every line but an after-line is numbered as an entry, as the readers number them.
-    for (size_t at = 0; at < lines.size();) {
-      if (lines.compare(at, 3, std::string(1, char(TRunStep::FolderThere)) + "\t" + kAfterMark) != 0) ++entries_;
-      const size_t end = lines.find('\n', at);
-      at = end == std::string::npos ? lines.size() : end + 1;
-    }
-    return true;
+void TRunJournal::Count(const std::string& lines) {
+  // Every line but an after-line is numbered as an entry, as the readers number them.
+  for (size_t at = 0; at < lines.size();) {
+    if (lines.compare(at, 3, std::string(1, char(TRunStep::FolderThere)) + "\t" + kAfterMark) != 0) ++entries_;
+    const size_t end = lines.find('\n', at);
+    at = end == std::string::npos ? lines.size() : end + 1;
   }
-  error_ = GetLastError();
-  return false;
+}
+
+bool TRunJournal::AppendLines(const std::string& lines) { return (lines.empty() && held_.empty()) || Write(lines); }
+
+bool TRunJournal::Put(const std::string& lines) { return (lines.empty() && held_.empty()) || Write(lines, false); }
+
+bool TRunJournal::Flush() { return (held_.empty() && !unflushed_) || Write(std::string()); }
+
+bool TRunJournal::Write(const std::string& lines, bool flush) {
+  if (file_ == INVALID_HANDLE_VALUE) return false;
+  const std::string bytes = held_ + lines;
+  DWORD written = 0;
+  if (!bytes.empty() && !WriteFile(file_, bytes.data(), DWORD(bytes.size()), &written, nullptr)) {
+    error_ = GetLastError();
+    return false;
+  }
+  // A write cut short found its disk full; the last error then tells of something earlier.
+  if (written != bytes.size()) {
+    error_ = ERROR_DISK_FULL;
+    return false;
+  }
+  held_.clear();
+  Count(lines);
+  unflushed_ = !flush;
+  if (flush && !FlushFileBuffers(file_)) {
+    error_ = GetLastError();
+    return false;
+  }
+  return true;
 }
 
 void TRunJournal::Close() {
   if (file_ == INVALID_HANDLE_VALUE) return;
+  // What is held goes too: the next start reads it.
+  Flush();
   CloseHandle(file_);
   file_ = INVALID_HANDLE_VALUE;
   path_.clear();
@@ -901,6 +948,8 @@ void TRunJournal::Remove() {
   file_ = INVALID_HANDLE_VALUE;
   DeleteFileA(path_.c_str());
   entries_ = 0;
+  held_.clear();
+  unflushed_ = false;
   // The folder goes with its last journal; another run's keeps it.
   RemoveDirectoryA(ExtractFileDir(path_).c_str());
   path_.clear();

@@ -1,5 +1,6 @@
 // The record of an install run as typed entries, kept in a journal file as the run goes:
-// each entry is written and flushed before its change is made, so that a run that did not
+// each entry is written and flushed before its change is made (a batch of entries shares one
+// flush, made before the batch's first change), so that a run that did not
 // end (killed, power lost) can be undone from the disk by the next Setup or uninstaller.
 // Undo is renames and deletions only; a step that cannot be done now is left to the next
 // restart.
@@ -64,6 +65,10 @@ std::string JournalHeader();
 std::string JournalAfterLine(size_t index, const TRunEntry& entry);
 // The line after which no new file's after-state given before it holds.
 std::string JournalFilesVoidLine();
+// The line that takes back the new-file entry number `index`, written ahead of its change
+// that was then not made: a reader drops the entry (an earlier reader keeps whatever stands
+// at its path).
+std::string JournalDroppedLine(size_t index);
 // The entries of a journal's bytes: false when the header is not one of ours. Reading stops
 // at the first line that is cut or damaged; the entries before it are whole.
 bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries);
@@ -144,10 +149,18 @@ class TRunJournal {
   const std::string& Path() const { return path_; }
   DWORD Error() const { return error_; }
   // Writes an entry and flushes it to the disk; false when it could not. `before`: lines
-  // (after-lines) that go in the same write, ahead of it.
-  bool Append(const TRunEntry& entry, const std::string& before = std::string());
-  // Writes lines that are no entries of their own (after-lines) and flushes them.
+  // (after-lines) that go in the same write, ahead of it. Without `flush` the lines are
+  // held and go with the next write: no change may wait for them.
+  bool Append(const TRunEntry& entry, const std::string& before = std::string(), bool flush = true);
+  // Writes lines that are no entries and flushes them.
   bool AppendLines(const std::string& lines);
+  // Lines that go with the next write.
+  void Hold(const std::string& lines);
+  // Writes what is held and `lines` without a flush: a killed process leaves them on the
+  // disk, a power loss may not. False when they could not be written.
+  bool Put(const std::string& lines);
+  // Writes and flushes what is held or put; false when it could not.
+  bool Flush();
   // The entries written so far.
   size_t Entries() const { return entries_; }
   // Closes and deletes the journal: the run has ended.
@@ -156,11 +169,15 @@ class TRunJournal {
   void Close();
 
  private:
-  bool Write(const std::string& lines);
+  bool Write(const std::string& lines, bool flush = true);
   HANDLE file_ = INVALID_HANDLE_VALUE;
   std::string path_;
   DWORD error_ = 0;
   size_t entries_ = 0;
+  // Numbers the entries among `lines` as they go into the journal.
+  void Count(const std::string& lines);
+  std::string held_;     // written with the next write
+  bool unflushed_ = false;  // lines put and not flushed yet
 };
 
 // The box after a recovery (English; Setup takes its language's text where it has one).

@@ -171,19 +171,11 @@ bool LinkInstead(const std::string& source, const std::string& dest, DWORD attri
   return link && link(dest.c_str(), source.c_str(), nullptr) != 0;
 }
 
-int64_t GetFileSizeOf(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-  return (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-// DOS date-time stamp of one file, without a directory search.
-uint32_t FileDosDate(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+// DOS date-time stamp of a file time.
+uint32_t DosDateOf(const FILETIME& written) {
   FILETIME local;
   WORD date = 0, time = 0;
-  if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToDosDateTime(&local, &date, &time)) return 0;
+  if (!FileTimeToLocalFileTime(&written, &local) || !FileTimeToDosDateTime(&local, &date, &time)) return 0;
   return (uint32_t(date) << 16) | time;
 }
 
@@ -399,8 +391,10 @@ bool TInstallRun::Run() {
                GetLangText("MsgBox", "Attention", "Attention"), GetLangBtnText(), GetLangCharset());
   }
   // Whether a folder is the run's is what it was when the run began.
+  std::vector<std::string> planned;
   for (const TPlannedCopy& c : plan_)
-    if (c.source.empty()) run.record.NoteFolder(c.dest);
+    if (c.source.empty()) planned.push_back(c.dest);
+  run.record.NoteFolders(planned);
   bool folders = !RunStopped() && !RecordBroken() && CreateRunFolder(app, "Create Target Directory: ");
   // The log goes into the target folder from now on. An earlier log there is set aside
   // whole and comes back as it was; the run goes on in a copy of it.
@@ -676,11 +670,16 @@ bool TInstallRun::CopySelectedGroups() {
       bool delayed = false;
       const std::string dest = SetTrailingBackslash(folder, true) + name;
       // A failed file stops the list and, with it, the install.
-      failed = !form.CopyOneFile(source + name, dest, delayed, false, false, true, false, flags, mode);
+      TCopyRequest request;
+      request.source = source + name;
+      request.dest = dest;
+      request.flags = flags;
+      request.mode = mode;
+      failed = !form.NoteBatchFrom(StripFileNumberPrefix(dest)) || !form.CopyOneFile(request, delayed);
       return !failed;
     }
     bool FolderDone() override {
-      if (listed) form.ListCopyFolders(std::string(), std::string());
+      if (listed) form.destNames.Reset(std::string());
       listed = false;
       // A failed list ends its group like any other: what it copied stays removable.
       if (noUninstall) form.AddUninstallLine("AVOID_ERR_REMOVE_DIR(" + folder + ")");
@@ -688,20 +687,39 @@ bool TInstallRun::CopySelectedGroups() {
       return !failed;
     }
   } copy(*this);
+  planFiles.clear();
+  for (size_t i = 0; i < plan_.size(); ++i)
+    if (!plan_[i].source.empty()) planFiles.emplace(LowerCase(plan_[i].dest), i);
+  batchEnd = 0;
   form_.copying_ = true;
   WalkCopyLists(copy);
+  ListCopyFolders(std::string(), std::string());
+  // What a batch noted and the copy did not make is taken back.
+  record.EndReservations();
   form_.progressBar1->SetPosition(filesStepped);
   form_.copying_ = false;
   return !copy.stopped && !copy.failed;
 }
 
-bool TInstallRun::CopyOneFile(const std::string& sourcePath, const std::string& destPath, bool& delayed,
-                               bool keepSource, bool force, bool writeUninstallLines, bool serviceFile, uint32_t flags,
-                               int mode) {
+TCopyRequest TCopyRequest::RunFile(const std::string& source, const std::string& dest) {
+  TCopyRequest r;
+  r.source = source;
+  r.dest = dest;
+  r.keepSource = true;
+  r.force = true;
+  r.mode = 1;
+  return r;
+}
+
+bool TInstallRun::CopyOneFile(const TCopyRequest& request, bool& delayed) {
   TInstallRun& run = *this;
-  std::string source = sourcePath;
+  std::string source = request.source;
   const bool stillNeeded = script_->TakePendingFileName(source);
-  const std::string dest = StripFileNumberPrefix(destPath);
+  const std::string dest = StripFileNumberPrefix(request.dest);
+  const uint32_t flags = request.flags;
+  const int mode = request.mode;
+  const bool force = request.force;
+  bool keepSource = request.keepSource;
   const DWORD attributes = FileFlagAttributes(flags) ? FileFlagAttributes(flags) : FILE_ATTRIBUTE_NORMAL;
   form_.ShowCopyProgress(dest);
   // Pumped as often as the eye and a Cancel click need, not for every small file.
@@ -852,8 +870,8 @@ bool TInstallRun::CopyOneFile(const std::string& sourcePath, const std::string& 
     form_.restartOffered_ = true;
   }
   // Removal lines and shared counts only for a file that is in place.
-  if (writeUninstallLines && !FileFlagNoUninstall(flags)) {
-    if (serviceFile) {
+  if (request.uninstallLines && !FileFlagNoUninstall(flags)) {
+    if (request.serviceFile) {
       AddUninstallLine("REMOVE_SERVICE_FILE(" + dest + ")");
     } else if (FileFlagIsShared(flags)) {
       if (AddUninstallLine("REMOVE_SHARED_FILE(" + dest + ")")) RaiseSharedCount(dest);
@@ -870,6 +888,35 @@ bool TInstallRun::CopyOneFile(const std::string& sourcePath, const std::string& 
     run.sourceNames.Forget(source);
   }
   return true;
+}
+
+bool TInstallRun::NoteBatchFrom(const std::string& dest) {
+  // A batch: enough files that its one flush costs little beside their copies.
+  const size_t kBatchFiles = 256;
+  const auto at = planFiles.find(LowerCase(dest));
+  if (at == planFiles.end() || at->second < batchEnd) return true;
+  // A folder the run made holds only what the run wrote, which it knows; of another a
+  // listing tells which names are free.
+  std::map<std::string, TFolderNames> listed;
+  size_t i = at->second;
+  for (size_t files = 0; i < plan_.size() && files < kBatchFiles; ++i) {
+    const TPlannedCopy& c = plan_[i];
+    if (c.source.empty()) continue;
+    ++files;
+    const std::string folder = ExtractFileDir(c.dest);
+    bool free = record.MadeByRun(folder);
+    if (!free) {
+      auto names = listed.find(LowerCase(folder));
+      if (names == listed.end()) {
+        names = listed.emplace(LowerCase(folder), TFolderNames()).first;
+        ListFolder(folder, names->second);
+      }
+      free = names->second.KindOf(c.dest) == TFolderNames::Absent;
+    }
+    if (free) record.Reserve(c.dest);
+  }
+  batchEnd = i;
+  return record.Commit() || !RecordBroken();
 }
 
 void TInstallRun::RaiseSharedCount(const std::string& file) {
@@ -1010,15 +1057,20 @@ bool TInstallRun::LocateSourceFile(std::string& source) {
   for (int i = 0; i < n; ++i) {
     const std::string folder = SetTrailingBackslash(GetListItem(run.diskSetFolders, i), true);
     // The path first asked for is known to be missing.
-    if (!EqualTextNoCase(folder + name, source) && FileExists(folder + name)) {
+    if (!EqualTextNoCase(folder + name, source) && ListedFileExists(folder + name)) {
       source = folder + name;
       return true;
     }
     const std::string packed = folder + name + "._z";
-    if (!FileExists(packed)) continue;
+    // One look tells whether it is there, its size and its date.
+    WIN32_FILE_ATTRIBUTE_DATA facts;
+    if (!ListedFileExists(packed) || !GetFileAttributesExA(packed.c_str(), GetFileExInfoStandard, &facts) ||
+        (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      continue;
     // Only large files report their progress.
-    const TProgressProc progress = GetFileSizeOf(packed) > 1048576 ? form_.FileProgress() : TProgressProc();
-    const uint32_t date = FileDosDate(packed);
+    const bool large = facts.nFileSizeHigh || facts.nFileSizeLow > 1048576;
+    const TProgressProc progress = large ? form_.FileProgress() : TProgressProc();
+    const uint32_t date = DosDateOf(facts.ftLastWriteTime);
     std::string error;
     bool damaged = false;
     // Straight into place while the destination is not there: a damaged stream then leaves
@@ -1107,13 +1159,21 @@ HANDLE TInstallRun::CreateExactly(const std::string& path) {
 }
 
 void TInstallRun::ListCopyFolders(const std::string& source, const std::string& dest) {
-  sourceNames.Reset(std::string());
   destNames.Reset(std::string());
   // One folder for both: its two listings would not follow each other.
-  if (source.empty() || dest.empty() || SameFolder(source, dest)) return;
-  const std::string folders[2] = {SetTrailingBackslash(source, false), SetTrailingBackslash(dest, false)};
-  ListFolder(folders[0], sourceNames);
-  ListFolder(folders[1], destNames);
+  const bool one = source.empty() || dest.empty() || SameFolder(source, dest);
+  // The setup folder is listed once for all the lists that copy from it: what the run
+  // changes there goes into its listing as it does.
+  if (one || !SameFolder(source, sourceListed)) {
+    sourceNames.Reset(std::string());
+    sourceListed.clear();
+  }
+  if (one) return;
+  if (sourceListed.empty()) {
+    ListFolder(SetTrailingBackslash(source, false), sourceNames);
+    sourceListed = source;
+  }
+  ListFolder(SetTrailingBackslash(dest, false), destNames);
 }
 
 // ---------------------------------------------------------------- registration
@@ -1121,7 +1181,9 @@ void TInstallRun::ListCopyFolders(const std::string& source, const std::string& 
 bool TInstallRun::CopyServiceFile(const std::string& name, bool serviceFile) {
   const std::string file = ExtractFileName(name);
   bool delayed = false;
-  return CopyOneFile(GetExeDir(true) + file, GetAppFolder(true) + file, delayed, true, true, true, serviceFile, 0, 1);
+  TCopyRequest request = TCopyRequest::RunFile(GetExeDir(true) + file, GetAppFolder(true) + file);
+  request.serviceFile = serviceFile;
+  return CopyOneFile(request, delayed);
 }
 
 void TInstallRun::WriteUninstallHeader() {
@@ -1173,8 +1235,9 @@ void TInstallRun::WriteUninstallHeader() {
     bool delayed = false;
     // The entry is written once the uninstaller it starts is in place: a failed copy leaves
     // no entry, and an earlier installation's entry as it was.
-    copied = !RunStopped() &&
-             CopyOneFile(GetExeDir(true) + "UnInstall.exe", uninstaller, delayed, true, true, false, false, 0, 1);
+    TCopyRequest request = TCopyRequest::RunFile(GetExeDir(true) + "UnInstall.exe", uninstaller);
+    request.uninstallLines = false;
+    copied = !RunStopped() && CopyOneFile(request, delayed);
     if (copied) {
       std::string entryKey, cacheKey;
       if (!record.NoteRegKey(UninstallEntryKey(s.ProgName())) && RecordBroken()) return;
@@ -1300,7 +1363,7 @@ bool TInstallRun::WriteInfoValues(const std::vector<TIniChange>& values) {
     run.infoTried = true;
     if (FileExists(GetExeDir(true) + name)) {
       bool delayed = false;
-      run.infoCopied = CopyOneFile(GetExeDir(true) + name, GetAppFolder(true) + name, delayed, true, true, true, false, 0, 1);
+      run.infoCopied = CopyOneFile(TCopyRequest::RunFile(GetExeDir(true) + name, GetAppFolder(true) + name), delayed);
     }
   }
   if (!run.infoCopied || RunStopped()) return false;

@@ -1,6 +1,7 @@
 // What the wizard form and its install run (SInstall.cpp) share.
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,20 @@ std::string ListField(const std::string& list, int index);
 // One install run: the state of the copy page's run from its first step to its last, and
 // the record of what it changes. The wizard starts it, shows its progress and asks it to
 // stop; a run that stops short is undone from its record.
+// What the copy of one file asks for: a list's file by default.
+struct TCopyRequest {
+  std::string source, dest;
+  bool keepSource = false;      // the source stays in the package
+  bool force = false;           // written whatever the overwrite rule says
+  bool uninstallLines = true;   // its removal lines go into the uninstall script
+  bool serviceFile = false;     // removed as a service file
+  uint32_t flags = 0;           // the file entry's flags
+  int mode = 0;                 // the overwrite rule of its list
+  // One of the run's own files (uninstaller, service file, info file): kept in the package
+  // and always written.
+  static TCopyRequest RunFile(const std::string& source, const std::string& dest);
+};
+
 class TInstallRun {
  public:
   explicit TInstallRun(TSDialogForm& form);
@@ -66,8 +81,11 @@ class TInstallRun {
   // way it notes the folders the script keeps exactly).
   bool SourcesPresent();
   bool CopySelectedGroups();
-  bool CopyOneFile(const std::string& source, const std::string& dest, bool& delayed, bool keepSource, bool force,
-                   bool writeUninstallLines, bool serviceFile, uint32_t flags, int mode);
+  // False when the run stops; `delayed`: the file is put in place at the next restart.
+  bool CopyOneFile(const TCopyRequest& request, bool& delayed);
+  // The new files of the copy lists from `dest` on (one batch) are noted at once, before
+  // any of them is made; nothing when `dest` is not a planned file or its batch is noted.
+  bool NoteBatchFrom(const std::string& dest);
   bool LocateSourceFile(std::string& source);
   bool ShouldOverwrite(const std::string& source, const std::string& dest, int mode, uint32_t flags);
   const std::string& DiskSetFolders();
@@ -78,7 +96,8 @@ class TInstallRun {
   // Makes a file that the listings know to be missing under its exact name and opens it
   // for writing, without a search; INVALID_HANDLE_VALUE when it did not.
   HANDLE CreateExactly(const std::string& path);
-  // Lists the setup and destination folders of a file list; clears them with empty folders.
+  // Lists the setup and destination folders of a file list (the setup folder only when the
+  // list before listed another); clears them with empty folders.
   void ListCopyFolders(const std::string& source, const std::string& dest);
   // Raises a shared file's count, noting the count it had.
   void RaiseSharedCount(const std::string& file);
@@ -149,7 +168,10 @@ class TInstallRun {
   DWORD unpackAttributes = 0;      // the attributes it is given there
   bool unpackAttributesSet = false;
   TFolderNames sourceNames, destNames;  // the two folders of the list being copied
+  std::string sourceListed;             // the folder sourceNames holds, kept from list to list
   int filesStepped = 0;
+  std::map<std::string, size_t> planFiles;  // lower-case destination -> its place in plan_
+  size_t batchEnd = 0;                      // the plan's files before it are noted
   int restartDeletions = -1;  // whether any were pending when the run first looked; -1 before
 
  private:

@@ -62,11 +62,35 @@ bool TRunRecord::Note(TRunEntry entry, bool after) {
   if (broken_) return false;
   const bool journal = OpenJournal();
   // The changes noted before are made by now: what they left goes in the same write.
-  const std::string settled = Settle(IsRegistry(entry.kind));
+  std::string settled = Settle(IsRegistry(entry.kind));
   TStep step;
   step.entry = std::move(entry);
+  if (journal && !reserved_.empty() && !step.entry.path.empty() && !IsRegistry(step.entry.kind)) {
+    const auto r = reserved_.find(Key(step.entry.path));
+    if (r != reserved_.end()) {
+      const size_t line = r->second;
+      reserved_.erase(r);
+      if (step.entry.kind == TRunStep::NewFile) {
+        // On the disk since its batch was committed. What the changes before it left goes
+        // out now, flushed with the next batch: a killed run's undo still finds it.
+        if (!journal_.Put(settled)) {
+          broken_ = true;
+          return false;
+        }
+        step.line = line;
+        steps_.push_back(std::move(step));
+        if (after) open_.push_back(steps_.size() - 1);
+        return true;
+      }
+      // The path takes another step: its reserved entry goes in the same write.
+      settled += JournalDroppedLine(line);
+    }
+  }
   if (journal) {
-    if (!journal_.Append(step.entry, settled)) {
+    // A used-up file changes only at completion, which is written after it; folders noted
+    // together are flushed together before any of them is made.
+    const bool flush = !holding_ && step.entry.kind != TRunStep::UsedUp;
+    if (!journal_.Append(step.entry, settled, flush)) {
       broken_ = true;
       return false;
     }
@@ -150,6 +174,39 @@ bool TRunRecord::NoteFolder(const std::string& folder) {
     f = parent;
   }
   return true;
+}
+
+bool TRunRecord::NoteFolders(const std::vector<std::string>& folders) {
+  holding_ = true;
+  bool ok = true;
+  for (const std::string& f : folders) ok = NoteFolder(f) && ok;
+  holding_ = false;
+  return Commit() && ok;
+}
+
+bool TRunRecord::Reserve(const std::string& path) {
+  if (broken_) return false;
+  if (!OpenJournal()) return true;
+  const std::string key = Key(path);
+  // One the run wrote already has its steps.
+  if (aside_.count(key) || reserved_.count(key)) return true;
+  TRunEntry e;
+  e.kind = TRunStep::NewFile;
+  e.path = path;
+  journal_.Append(e, std::string(), false);
+  reserved_[key] = journal_.Entries() - 1;
+  return true;
+}
+
+bool TRunRecord::Commit() {
+  if (broken_) return false;
+  if (journal_.IsOpen() && !journal_.Flush()) broken_ = true;
+  return !broken_;
+}
+
+void TRunRecord::EndReservations() {
+  for (const auto& r : reserved_) journal_.Hold(JournalDroppedLine(r.second));
+  reserved_.clear();
 }
 
 bool TRunRecord::MadeByRun(const std::string& folder) const {
@@ -296,6 +353,7 @@ void TRunRecord::NoteUndo(std::function<void()> undo) {
 
 TUndoOutcome TRunRecord::Undo() {
   // The open steps' changes are made by now; a kill during the undo finds what they left.
+  EndReservations();
   const std::string settled = Settle(false);
   if (journal_.IsOpen()) journal_.AppendLines(settled);
   TUndoOutcome outcome = outcome_;
@@ -340,6 +398,7 @@ bool TRunRecord::Complete(std::vector<std::string>& left, std::vector<std::strin
   // the open steps left is not needed then.
   std::vector<size_t> open;
   open.swap(open_);
+  EndReservations();
   if (!NoteStep(TRunStep::Completing, std::string())) {
     open_.swap(open);
     return false;

@@ -30,6 +30,8 @@ class TRunRecord {
   // Notes a folder and its parents as they are now; the first note of a folder holds. The
   // ones missing then are the run's, whoever makes them later.
   bool NoteFolder(const std::string& folder);
+  // Notes folders as NoteFolder does, their entries flushed once.
+  bool NoteFolders(const std::vector<std::string>& folders);
   // Whether a folder was noted missing: it did not exist when the run began.
   bool MadeByRun(const std::string& folder) const;
 
@@ -70,6 +72,15 @@ class TRunRecord {
   // A server about to be registered by its own call, what it writes unknown: undo calls its
   // unregistration.
   bool NoteComServer(const std::string& file);
+  // A batch of new files: the caller knows that nothing is at `path` now and that the run
+  // is to make a file there. Its entry is written with the next write; Commit flushes the
+  // batch's entries at once, and only then may the batch's files be made. A new file the run
+  // then makes there takes that entry without a write of its own.
+  bool Reserve(const std::string& path);
+  // Writes and flushes what the journal holds; false (the record broken) when it could not.
+  bool Commit();
+  // The files reserved and not made: their entries are taken back, with the next write.
+  void EndReservations();
   // Any other change of the process's own state, with what undoes it (not on disk).
   void NoteUndo(std::function<void()> undo);
   // The run's next steps may change its new files in place (After Copy items): what was
@@ -120,6 +131,8 @@ class TRunRecord {
   std::string AsideName(const std::string& path);
   std::vector<TStep> steps_;
   std::vector<size_t> open_;  // steps whose after-state is to be taken
+  std::map<std::string, size_t> reserved_;              // lower-case path -> its entry's number
+  bool holding_ = false;                                // entries wait for Commit
   std::map<std::string, std::string> aside_;            // lower-case path -> file set aside
   std::map<std::string, bool> folders_;                 // lower-case folder -> missing when noted
   std::vector<std::string> madeOrder_;                  // the missing folders as written

@@ -1055,3 +1055,97 @@ TEST(RunJournal, UndoTellsARegistryKeyAnotherProgramWroteIn) {
   }
   systest::RemoveKey(HKEY_CURRENT_USER, kKey.substr(18));
 }
+
+namespace {
+
+// The file's bytes, "-" when it is not there, "folder" for a folder.
+std::string State(const std::string& path) {
+  const DWORD a = GetFileAttributesA(path.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return "folder";
+  return Read(path);
+}
+
+}  // namespace
+
+// Entries held for a batch reach the disk with its one flush, not before; a short write (a
+// full disk) and a failed one are told as they are.
+TEST(RunJournal, HeldEntriesReachTheDiskWithTheirBatchsFlush) {
+  const std::string dir = systest::Scratch("journal_batch");
+  TRunJournal journal;
+  ASSERT_TRUE(journal.Open(dir + "Runs"));
+  const std::string header = Read(journal.Path());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(journal.Append(Entry(TRunStep::NewFile, dir + std::to_string(i)), "", false));
+  EXPECT_EQ(journal.Entries(), 3u);
+  EXPECT_EQ(Read(journal.Path()), header);
+  ASSERT_TRUE(journal.Flush());
+  std::vector<TRunEntry> read;
+  ASSERT_TRUE(ReadJournal(Read(journal.Path()), read));
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[2].path, dir + "2");
+  // Held lines go ahead of the next entry written.
+  journal.Hold(JournalDroppedLine(1));
+  ASSERT_TRUE(journal.Append(Entry(TRunStep::Aside, dir + "1", dir + "~kv1_1.tmp")));
+  ASSERT_TRUE(ReadJournal(Read(journal.Path()), read));
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[1].path, dir + "2");
+  EXPECT_EQ(read[2].kind, TRunStep::Aside);
+  // Put: in the file at once, without a flush of its own.
+  ASSERT_TRUE(journal.Put(JournalFilesVoidLine()));
+  EXPECT_NE(Read(journal.Path()).find(JournalFilesVoidLine()), std::string::npos);
+  ASSERT_TRUE(journal.Flush());
+  journal.Remove();
+}
+
+// A run killed right after a batch's flush, before the changes its entries announce: every
+// kind of entry whose change was not made leaves what is there as it was. A reserved new
+// file that the run then set aside instead (another program made it since) is taken back, so
+// the recovery puts that file back and keeps it, also after a line that voids new files' states.
+TEST(RunJournal, RecoveryAfterABatchsFlushLeavesChangesNotMadeAsTheyWere) {
+  const std::string dir = systest::Scratch("journal_unmade");
+  const std::string folder = dir + "Runs", app = dir + "App", made = dir + "Made", package = dir + "Package";
+  CreateDirectoryA(app.c_str(), nullptr);
+  CreateDirectoryA(package.c_str(), nullptr);
+  const std::string there = app + "\\there.txt", used = package + "\\used.bin", other = app + "\\other.txt";
+  Write(there, "earlier");
+  Write(used, "package");
+  // Another program's rename for the restart, beside the run's that was never scheduled.
+  Write(app + "\\Zz.dll", "another program's");
+  ASSERT_TRUE(MoveFileExA((app + "\\Zz.dll").c_str(), (app + "\\z.dll").c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT));
+  const std::wstring pending = PendingText();
+  const std::vector<std::string> watched = {there, used, other, made, app + "\\new.txt", app + "\\~kv9_2.tmp",
+                                            app + "\\~kv9_1.tmp", app + "\\Xy.dll", app + "\\Zz.dll"};
+  std::vector<std::string> before;
+  for (const std::string& p : watched) before.push_back(State(p));
+  std::string journalPath;
+  {
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(folder));
+    journalPath = journal.Path();
+    const TRunEntry batch[] = {Entry(TRunStep::FolderMissing, made),
+                               Entry(TRunStep::NewFile, app + "\\new.txt"),
+                               Entry(TRunStep::Aside, there, app + "\\~kv9_1.tmp"),
+                               Entry(TRunStep::Fresh, app + "\\~kv9_2.tmp"),
+                               Entry(TRunStep::PendingRename, app + "\\Xy.dll", app + "\\y.dll"),
+                               Entry(TRunStep::UsedUp, used),
+                               Entry(TRunStep::NewFile, other)};
+    for (const TRunEntry& e : batch) ASSERT_TRUE(journal.Append(e, "", false));
+    ASSERT_TRUE(journal.Flush());
+    // Another program makes `other` since the batch: the run sets it aside instead.
+    Write(other, "another program's");
+    ASSERT_TRUE(journal.Append(Entry(TRunStep::Aside, other, app + "\\~kv9_3.tmp"), JournalDroppedLine(6)));
+    ASSERT_TRUE(MoveFileA(other.c_str(), (app + "\\~kv9_3.tmp").c_str()));
+    ASSERT_TRUE(journal.AppendLines(JournalFilesVoidLine()));
+    // Killed here: the handle closes, the journal stays.
+  }
+  before[2] = "another program's";
+  const TRecovery recovery = RecoverUnfinishedRuns(folder);
+  EXPECT_EQ(recovery.runs, 1);
+  EXPECT_EQ(recovery.outcome.failed, 0);
+  EXPECT_FALSE(recovery.outcome.restart);
+  for (size_t i = 0; i < watched.size(); ++i) EXPECT_EQ(State(watched[i]), before[i]) << watched[i];
+  EXPECT_FALSE(systest::Exists(app + "\\~kv9_3.tmp"));
+  EXPECT_EQ(PendingText(), pending);
+  EXPECT_FALSE(systest::Exists(journalPath));
+  EXPECT_TRUE(CancelPendingRename(app + "\\Zz.dll", app + "\\z.dll", true));
+}

@@ -234,8 +234,9 @@ std::string InstallEarlier(Earlier earlier, const std::string& lines = std::stri
   return folder;
 }
 
-// The setup walked by clicks to its copy, stopped there as the row says.
-void RunToStop(const Package& p, Stop stop, const std::string& boxNames) {
+// The setup walked by clicks to its copy, stopped there as the row says; `boxText` takes
+// the text of its box.
+void RunToStop(const Package& p, Stop stop, const std::string& boxNames, std::string* boxText = nullptr) {
   setuptest::Wizard w(p.exe);
   ASSERT_TRUE(w.wnd);
   ASSERT_TRUE(w.Click("&Next >"));
@@ -248,6 +249,7 @@ void RunToStop(const Package& p, Stop stop, const std::string& boxNames) {
     setuptest::Box box;
     ASSERT_TRUE(w.AnswerBox(box, 60000));
     EXPECT_NE(box.text.find(boxNames), std::string::npos) << box.text;
+    if (boxText) *boxText = box.text;
   }
   // A stopped run says so: one code for a failure, another for the user's Exit.
   EXPECT_EQ(w.WaitEnd(60000), stop == Stop::Exit ? 2 : 1);
@@ -255,9 +257,10 @@ void RunToStop(const Package& p, Stop stop, const std::string& boxNames) {
 
 // The run stopped as the row says leaves the folders and the registry as they were.
 void ExpectStopLeavesAsItWas(const Package& p, Stop stop, const std::string& boxNames,
-                             const std::vector<std::string>& folders, bool users = false) {
+                             const std::vector<std::string>& folders, bool users = false,
+                             std::string* boxText = nullptr) {
   const State before = Snapshot(folders, users);
-  RunToStop(p, stop, boxNames);
+  RunToStop(p, stop, boxNames, boxText);
   const std::string diff = Differences(before, Snapshot(folders, users));
   EXPECT_TRUE(diff.empty()) << diff;
 }
@@ -416,11 +419,11 @@ void KillOnceReached(const Package& p, const std::function<void(DWORD)>& reached
   CloseHandle(process);
 }
 
-// Ends the setup once the 30th file is in place, as the file system tells.
-void KillDuringCopy(const Package& p) {
+// Ends the setup once the `at`th file is in place, as the file system tells.
+void KillDuringCopy(const Package& p, int at = kKillAt) {
   const HANDLE change = FindFirstChangeNotificationA("T:\\", TRUE, FILE_NOTIFY_CHANGE_FILE_NAME);
   ASSERT_NE(change, INVALID_HANDLE_VALUE);
-  const std::string last = kApp + "\\k" + std::to_string(kKillAt - 1) + ".txt";
+  const std::string last = kApp + "\\k" + std::to_string(at - 1) + ".txt";
   KillOnceReached(p, [&](DWORD) {
     while (!Exists(last) && WaitForSingleObject(change, 30000) == WAIT_OBJECT_0) FindNextChangeNotification(change);
     EXPECT_TRUE(Exists(last));
@@ -428,6 +431,47 @@ void KillDuringCopy(const Package& p) {
   FindCloseChangeNotification(change);
   // Killed inside the copy: the run's files and set-aside files are there.
   EXPECT_FALSE(Exists(kApp + "\\k" + std::to_string(kKilledFiles - 1) + ".txt"));
+}
+
+// What the journals on R: (the runs' folder of the tests' prefixes) hold.
+std::string RunJournals() {
+  std::string bytes;
+  WIN32_FIND_DATAA found;
+  const HANDLE find = FindFirstFileA("R:\\*.kvr", &found);
+  if (find == INVALID_HANDLE_VALUE) return bytes;
+  do {
+    // The run holds its journal open for writing.
+    const HANDLE h = CreateFileA((std::string("R:\\") + found.cFileName).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got) bytes.append(buffer, got);
+    CloseHandle(h);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  return bytes;
+}
+
+// Ends the setup once `reached` holds, looked at after each write of a journal on R: and each
+// name made or removed on T:.
+void KillOnceSeen(const Package& p, const std::function<bool()>& reached) {
+  const HANDLE changes[2] = {
+      FindFirstChangeNotificationA("R:\\", FALSE,
+                                   FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE),
+      FindFirstChangeNotificationA("T:\\", TRUE, FILE_NOTIFY_CHANGE_FILE_NAME)};
+  ASSERT_NE(changes[0], INVALID_HANDLE_VALUE);
+  ASSERT_NE(changes[1], INVALID_HANDLE_VALUE);
+  KillOnceReached(p, [&](DWORD) {
+    for (;;) {
+      if (reached()) break;
+      const DWORD woke = WaitForMultipleObjects(2, changes, FALSE, 30000);
+      if (woke != WAIT_OBJECT_0 && woke != WAIT_OBJECT_0 + 1) break;
+      FindNextChangeNotification(changes[woke - WAIT_OBJECT_0]);
+    }
+    EXPECT_TRUE(reached());
+  });
+  for (HANDLE change : changes) FindCloseChangeNotification(change);
 }
 
 // Files on T: that were not there before, or differ from what was there.
@@ -780,6 +824,67 @@ TEST(StopShort, KilledOverTheProgramInAnotherFolderIsUndoneByItsUninstaller) {
   KilledDuringCopy(Earlier::OtherFolder, AfterKill::EarlierUninstaller);
 }
 
+// Killed at moments across the copy's batch of new files over v1 in its folder: the batch's
+// entries just flushed (few or none of its files made), its first file in place, late in the
+// copy. The next Setup undoes each.
+TEST(StopShort, KilledAcrossTheCopysBatchIsUndoneByTheNextSetup) {
+  tt::SmallDisk disk('T', 10 << 20);
+  KV_NEED_DISK(disk);
+  tt::SmallDisk runs('R', 4 << 20);
+  KV_NEED_DISK(runs);
+  const std::string lastEntry = kApp + "\\k" + std::to_string(kKilledFiles - 1) + ".txt\t";
+  const struct {
+    const char* name;
+    int at;  // the files in place; 0: once the journal holds the batch
+  } rows[] = {{"right after the batch's flush", 0}, {"first file in place", 1}, {"late in the copy", 110}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CleanMachine(disk);
+    ASSERT_TRUE(runs.Empty());
+    const std::string folder = InstallEarlier(Earlier::SameFolder);
+    const Package p = KilledPackage();
+    const State before = Snapshot({disk.root, p.dir});
+    if (row.at) KillDuringCopy(p, row.at);
+    else KillOnceSeen(p, [&] { return RunJournals().find(lastEntry) != std::string::npos; });
+    EXPECT_FALSE(Exists(kApp + "\\k" + std::to_string(kKilledFiles - 1) + ".txt"));
+    const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
+    ASSERT_EQ(r.boxes.size(), 1u);
+    EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;
+    const std::string diff = Differences(before, Snapshot({disk.root, p.dir}));
+    EXPECT_TRUE(diff.empty()) << diff;
+    EXPECT_EQ(RunJournals(), "");
+    UninstallEarlier(folder);
+  }
+  CleanMachine(disk);
+}
+
+// Killed once the run has written its completion: the next start finishes the run quietly
+// (what was set aside goes) and v2 stays whole and removable.
+TEST(StopShort, KilledDuringTheCompletionIsFinishedByTheNextStart) {
+  tt::SmallDisk disk('T', 10 << 20);
+  KV_NEED_DISK(disk);
+  tt::SmallDisk runs('R', 4 << 20);
+  KV_NEED_DISK(runs);
+  CleanMachine(disk);
+  ASSERT_TRUE(runs.Empty());
+  InstallEarlier(Earlier::SameFolder);
+  const Package p = KilledPackage();
+  // The completion is written, or done already (its journal gone once the last file is there).
+  const std::string last = kApp + "\\k" + std::to_string(kKilledFiles - 1) + ".txt";
+  KillOnceSeen(p, [&] {
+    const std::string journals = RunJournals();
+    return journals.find("\r\nZ\t") != std::string::npos || (journals.empty() && Exists(last));
+  });
+  const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes[0].text;
+  EXPECT_EQ(Read(kApp + "\\a.txt"), "alpha of version 2");
+  EXPECT_EQ(Read(kApp + "\\k" + std::to_string(kKilledFiles - 1) + ".txt"), "k" + std::to_string(kKilledFiles - 1));
+  EXPECT_EQ(FirstFile(kApp + "\\~kv*.tmp"), "");
+  EXPECT_EQ(RunJournals(), "");
+  UninstallEarlier(kApp);
+  CleanMachine(disk);
+}
+
 // Setup killed during its copy over v1; then another program writes where the run had
 // written. The next Setup undoes the run, and what the other program wrote stays: its values
 // in the Add/Remove Programs entry the run changed and in the version key the run made (the
@@ -1128,13 +1233,13 @@ TEST(StopShort, AnEditAfterTheCopyNeverReachesThePackage) {
 const unsigned long long kRunsDisk = 4 << 20;
 
 // The journals' disk fills while v2 runs over v1: no change is made without its entry, so the
-// run stops there with the journal and the system's reason in its box, and is undone.
+// run stops there with the journal and the full disk in its box, and is undone.
 TEST(StopShort, AJournalThatCannotBeWrittenStopsTheRunAndIsUndone) {
   tt::SmallDisk disk('T', 10 << 20);
   KV_NEED_DISK(disk);
   tt::SmallDisk runs('R', kRunsDisk);
   KV_NEED_DISK(runs);
-  for (unsigned long long room : {4096ull, 8192ull}) {
+  for (unsigned long long room : {4096ull, 8192ull, 12288ull, 16384ull}) {
     SCOPED_TRACE(std::to_string(room) + " bytes for the journal");
     CleanMachine(disk);
     ASSERT_TRUE(runs.Empty());
@@ -1146,7 +1251,9 @@ TEST(StopShort, AJournalThatCannotBeWrittenStopsTheRunAndIsUndone) {
     }
     const Package p = MakePackage("v2", 2, kApp, plan.list, "", plan.files);
     ASSERT_TRUE(runs.Leave(room));
-    ExpectStopLeavesAsItWas(p, Stop::MissingSource, "Kelvane Runs", {disk.root, p.dir});
+    std::string box;
+    ExpectStopLeavesAsItWas(p, Stop::MissingSource, "Kelvane Runs", {disk.root, p.dir}, false, &box);
+    EXPECT_NE(box.find(SystemErrorText(ERROR_DISK_FULL)), std::string::npos) << box;
     runs.Empty();
     UninstallEarlier(kApp);
   }
