@@ -123,7 +123,7 @@ bool SetProgramWindowsVersion(const std::string& exeName, const std::string& ver
 // Makes a DLL missing for one program, as WINEDLLOVERRIDES="<dll>=" would (false undoes it).
 bool SetProgramDllDisabled(const std::string& exeName, const std::string& dll, bool disabled);
 
-// One of the lane's small disks (S: holds 3 MB, T: 10 MB; tools/test.sh mounts them as
+// One of the lane's small disks (S: holds 3 MB, T: 12 MB; tools/test.sh mounts them as
 // root), emptied when taken and when let go. Without it `why` says what is missing, and the
 // test is skipped.
 struct SmallDisk {

@@ -970,13 +970,13 @@ TEST(SetupInstall, FoldersTheInstallDoesNotOwnStayAndTheUninstallEndsClean) {
 
 namespace {
 
-// A file list that fills the 10 MB disk: a large file that leaves no room once the
+// A file list that fills the 12 MB disk: a large file that leaves no room once the
 // uninstaller and `pages` small files (a page of the disk each: the script, the log, those
 // of the list) are there, then 60 empty files with 90-character names, which take no room
 // but lines of the uninstall script.
 std::string FillingList(std::vector<std::pair<std::string, std::string>>& files, int pages) {
   const size_t page = 4096, uninstaller = (Read(tt::ProgramDir() + "UnInstallStripped.exe").size() + page - 1) / page * page;
-  files.push_back({"big.bin", std::string((10 << 20) - uninstaller - pages * page, 'b')});
+  files.push_back({"big.bin", std::string((12 << 20) - uninstaller - pages * page, 'b')});
   std::string list = "big.bin";
   for (int i = 10; i < 70; ++i) {
     files.push_back({std::string(84, 'e') + std::to_string(i) + ".dat", ""});
@@ -1026,7 +1026,7 @@ TEST(SetupInstall, UninstallerThatDoesNotFitLeavesNothing) {
 // registry operation it performed; not an operation it did not perform, nor a file that a
 // line of the setup script only names.
 TEST(SetupInstall, ScriptThatCannotGrowStopsTheRunAndTakesItBack) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   const std::string op = "HKEY_CURRENT_USER\\Software\\KvInstallTest" + kPid, exe = "kvdisk" + kPid + ".exe";
   const std::string appPath = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + exe;
@@ -1074,7 +1074,7 @@ TEST(SetupInstall, ScriptThatCannotGrowStopsTheRunAndTakesItBack) {
 // An earlier installation in the folder: the run taken back leaves it as it was, and its
 // uninstaller removes it.
 TEST(SetupInstall, ScriptThatCannotGrowLeavesAnEarlierInstallationAsItWas) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   const std::string head = "SET_TARGET_DIR(T:\\App);\r\nSET_CREATE_UNINSTALL;\r\nSET_CREATE_SETUP_LOG;\r\nSET_SILENT_SETUP;\r\n"
                            "SET_GROUP_DATA(|Main|x|1|10240||||1|);\r\nSET_SUB_DIR(<InstallDir>);\r\n";
@@ -1155,7 +1155,7 @@ TEST(SetupInstall, LongProgramNameGetsItsKeysAndARefusedEntryStopsTheSetup) {
 // The package on a disk with no room left to unpack a packed file: the box names the file,
 // what it was unpacked into and the system's reason, and nothing unpacked stays beside it.
 TEST(SetupInstall, PackedFileWithNoRoomToUnpackSaysWhyAndLeavesNothing) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   Package p;
   p.dir = "T:\\Package\\";

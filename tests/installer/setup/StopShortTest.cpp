@@ -120,7 +120,7 @@ struct Package {
 };
 
 // The uninstall engine without its symbols: two installations and a run's new copies fit on
-// the 10 MB disk.
+// the 12 MB disk.
 std::string Uninstaller() { return Read(tt::ProgramDir() + "UnInstallStripped.exe"); }
 
 // Version 1 or 2 of the program, into `target`. Both have a changed file, the program (with
@@ -277,7 +277,7 @@ void UninstallEarlier(const std::string& folder) {
 
 // Each way of stopping, over what `earlier` leaves on the disk.
 void StopEachWay(Earlier earlier) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   const struct {
     Stop stop;
@@ -312,7 +312,7 @@ TEST(StopShort, OverTheProgramInAnotherFolderLeavesDiskPackageAndRegistryAsTheyW
 // Two package files installed under one name, the second over the run's own copy of the
 // first: a run that then stops puts each back into the package as it was.
 TEST(StopShort, TwoFilesForOnePlaceGoBackIntoThePackageAsTheyWere) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   CleanMachine(disk);
   StopPlan plan = PlanStop(Stop::DataFile);
@@ -327,7 +327,7 @@ TEST(StopShort, TwoFilesForOnePlaceGoBackIntoThePackageAsTheyWere) {
 // but for what the package keeps: the kept folder with its file, the folder kept itself and
 // the file without uninstall lines.
 TEST(StopShort, TheSamePackageInstallsAndIsRemovable) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   CleanMachine(disk);
   const Package p = MakePackage("v2", 2, kApp, "", "", {});
@@ -496,7 +496,7 @@ std::string FirstFile(const std::string& pattern) {
 enum class AfterKill { NewSetup, EarlierUninstaller };
 
 void KilledDuringCopy(Earlier earlier, AfterKill after) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   CleanMachine(disk);
   const std::string folder = InstallEarlier(earlier);
@@ -566,7 +566,7 @@ const std::string kInfo = "[Info]\r\nName=the package\r\n";
 // left with little more room than the run's copies take: after a stop every package file is
 // there whole (the uninstaller, a large file, the last of many small ones, the info file).
 TEST(StopShort, APackageOnTheTargetDiskComesBackWhole) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   const struct {
     const char* name;
@@ -604,7 +604,7 @@ TEST(StopShort, APackageOnTheTargetDiskComesBackWhole) {
 // uninstall script does not fit): v1's class and program id stay as they were, and v1's
 // uninstaller then takes them away.
 TEST(StopShort, OverAProgramWithAComServerAndAFontItsRegistrationStays) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   CleanMachine(disk);
   CleanServerKeys();
@@ -633,7 +633,7 @@ TEST(StopShort, OverAProgramWithAComServerAndAFontItsRegistrationStays) {
 // that (its uninstall script does not fit): the registry is exactly as before v2, and v1's
 // uninstaller then takes v1's keys away.
 TEST(StopShort, OverAProgramWithAServerOfAnotherShapeItsRegistrationStays) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   const std::string classKey = kClasses + "CLSID\\{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}";
   const std::string usersKey = "HKEY_USERS\\.DEFAULT\\Software\\KvTrialServer";
@@ -688,7 +688,7 @@ TEST(StopShort, OverAProgramWithAServerOfAnotherShapeItsRegistrationStays) {
 // with its next version, stops each way: the disk, the package and the whole registry are as
 // before v2, v1's program id and class byte for byte.
 TEST(StopShort, OverAServerThatReadsWhatStandsEachStopLeavesItAsItWas) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   const std::string progIds[] = {kClasses + "KvCurVer.Server", kClasses + "KvCurVer.Server.1",
                                  kClasses + "KvCurVer.Server.2"};
@@ -735,7 +735,7 @@ TEST(StopShort, OverAServerThatReadsWhatStandsEachStopLeavesItAsItWas) {
 // the version-independent program id tells), and the next start takes the run back: the
 // registry is exactly as before v2, v1's program id and class byte for byte.
 TEST(StopShort, KilledDuringARegistrationsApplyLeavesTheRegistryAsItWas) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   CleanMachine(disk);
   const std::string progId = kClasses + "KvCurVer.Server";
@@ -770,7 +770,7 @@ TEST(StopShort, KilledDuringARegistrationsApplyLeavesTheRegistryAsItWas) {
 // The uninstaller marked itself for deletion at the next restart; a reinstall before it
 // takes the mark away (an undone one puts it back), and leaves every other pair as it was.
 TEST(StopShort, AReinstallCancelsTheRestartDeletionOfItsUninstaller) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   CleanMachine(disk);
   const std::string saved = PendingPairs();
@@ -828,7 +828,7 @@ TEST(StopShort, KilledOverTheProgramInAnotherFolderIsUndoneByItsUninstaller) {
 // entries just flushed (few or none of its files made), its first file in place, late in the
 // copy. The next Setup undoes each.
 TEST(StopShort, KilledAcrossTheCopysBatchIsUndoneByTheNextSetup) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   tt::SmallDisk runs('R', 4 << 20);
   KV_NEED_DISK(runs);
@@ -861,7 +861,7 @@ TEST(StopShort, KilledAcrossTheCopysBatchIsUndoneByTheNextSetup) {
 // Killed once the run has written its completion: the next start finishes the run quietly
 // (what was set aside goes) and v2 stays whole and removable.
 TEST(StopShort, KilledDuringTheCompletionIsFinishedByTheNextStart) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   tt::SmallDisk runs('R', 4 << 20);
   KV_NEED_DISK(runs);
@@ -891,7 +891,7 @@ TEST(StopShort, KilledDuringTheCompletionIsFinishedByTheNextStart) {
 // run's values go, v1's come back), or its bytes in a file the run made. Everything else is
 // as before the run.
 TEST(StopShort, KilledThenWrittenByAnotherProgramKeepsWhatThatProgramWrote) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   const std::string entry = kWindows + "UnInstall\\" + kProg;
   const std::string version = "HKEY_LOCAL_MACHINE\\Software\\" + kCompany + "\\" + kProg + "\\2.0";
@@ -986,7 +986,7 @@ std::wstring Wide(const std::string& text) {
 // every undo step is checked, and what cannot be put back now (v1's file over the held one)
 // is put back at the next restart by a pending rename of that pair; the run's last box says so.
 TEST(StopShort, UndoThatMustWaitForTheRestartSaysSoAndSchedulesThePair) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   RunningEarlier v1(disk);
   const StopPlan plan = PlanStop(Stop::Exit);
@@ -1029,7 +1029,7 @@ TEST(StopShort, UndoThatMustWaitForTheRestartSaysSoAndSchedulesThePair) {
 // A completed upgrade over a running program: the earlier program's file, set aside and still
 // running, goes with the uninstaller once the program has ended.
 TEST(StopShort, UpgradeOverARunningProgramLeavesNothingAfterItsUninstall) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   CleanMachine(disk);
   const State clean = Snapshot({disk.root});
@@ -1061,7 +1061,7 @@ TEST(StopShort, UpgradeOverARunningProgramLeavesNothingAfterItsUninstall) {
 // stops the run (it used to complete with the file's last line lost), and a stop after the
 // edit gives the file back whole.
 TEST(StopShort, AUsersIniFileIsNeverCut) {
-  tt::SmallDisk disk('T', 10 << 20), other('S', 3 << 20);
+  tt::SmallDisk disk('T', 12 << 20), other('S', 3 << 20);
   KV_NEED_DISK(disk);
   KV_NEED_DISK(other);
   // `bytes` long, its last line the one a cut loses first.
@@ -1111,7 +1111,7 @@ TEST(StopShort, AUsersIniFileIsNeverCut) {
 // profile calls do; a stop puts that file back: over nothing the user's value, over v1 in
 // another folder v1's.
 TEST(StopShort, AnIniOperationOnABareNameIsUndoneInTheWindowsFolder) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   char windows[MAX_PATH];
   ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 0u);
@@ -1144,7 +1144,7 @@ TEST(StopShort, AnIniOperationOnABareNameIsUndoneInTheWindowsFolder) {
 // A shortcut that cannot be made (its folder on a full disk) leaves the earlier one in its
 // place; the run goes on to its end.
 TEST(StopShort, AFailedShortcutPutsTheEarlierOneBack) {
-  tt::SmallDisk disk('T', 10 << 20), other('S', 3 << 20);
+  tt::SmallDisk disk('T', 12 << 20), other('S', 3 << 20);
   KV_NEED_DISK(disk);
   KV_NEED_DISK(other);
   CleanMachine(disk);
@@ -1173,7 +1173,7 @@ TEST(StopShort, AFailedShortcutPutsTheEarlierOneBack) {
 // What Setup returns: 0 for a completed run, 1 for one a failure stopped, 2 for one the
 // user's Exit stopped.
 TEST(StopShort, TheExitCodeTellsHowTheRunEnded) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   {
     SCOPED_TRACE("completed");
@@ -1199,7 +1199,7 @@ TEST(StopShort, TheExitCodeTellsHowTheRunEnded) {
 // then an exit item stops the run: the package's file still holds its own text, whether the
 // run moved it (the package on the target drive) or copied it from another drive.
 TEST(StopShort, AnEditAfterTheCopyNeverReachesThePackage) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   const auto item = [](const exectest::Slot& slot) {
     exectest::Item i;
@@ -1235,7 +1235,7 @@ const unsigned long long kRunsDisk = 4 << 20;
 // The journals' disk fills while v2 runs over v1: no change is made without its entry, so the
 // run stops there with the journal and the full disk in its box, and is undone.
 TEST(StopShort, AJournalThatCannotBeWrittenStopsTheRunAndIsUndone) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   tt::SmallDisk runs('R', kRunsDisk);
   KV_NEED_DISK(runs);
@@ -1264,7 +1264,7 @@ TEST(StopShort, AJournalThatCannotBeWrittenStopsTheRunAndIsUndone) {
 // claim no more than its record in memory can do (it undoes a stop, not a kill), goes on with
 // that record, and completes. A silent run says it in its log, with no box.
 TEST(StopShort, AJournalThatCannotBeMadeIsToldBeforeTheRun) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   tt::SmallDisk runs('R', kRunsDisk);
   KV_NEED_DISK(runs);
@@ -1308,7 +1308,7 @@ TEST(StopShort, AJournalThatCannotBeMadeIsToldBeforeTheRun) {
 // the copy reaches it): one box names the journal and its reason, and no second box claims
 // that the folder could not be made.
 TEST(StopShort, AFolderNoteThatCannotBeWrittenIsToldOnce) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   tt::SmallDisk runs('R', kRunsDisk);
   KV_NEED_DISK(runs);
@@ -1344,7 +1344,7 @@ TEST(StopShort, AFolderNoteThatCannotBeWrittenIsToldOnce) {
 // A completed move on the target drive makes the installed files second names of the package's
 // files; deleting the package's names leaves the installed files read-only and hidden.
 TEST(StopShort, ACompletedMoveKeepsTheInstalledFilesAttributes) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   CleanMachine(disk);
   const Package p = MakePackage("attrs", 2, kApp, "|256*ro.txt|512*hid.txt", "SET_SILENT_SETUP;\r\n",
@@ -1369,7 +1369,7 @@ TEST(StopShort, ACompletedMoveKeepsTheInstalledFilesAttributes) {
 // capture runs against is the run's own, and the next Setup takes it away with the rest of
 // the run.
 TEST(StopShort, KilledDuringARegistrationTrialLeavesNoScratchKey) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   CleanMachine(disk);
   const HANDLE in = CreateEventA(nullptr, TRUE, FALSE, "KvTrialServerIn");
@@ -1595,7 +1595,7 @@ enum class Recovery { Setup, EarlierUninstaller };
 // the undo. Each round: the run's changes gone, the other program's writes there, no ~kv
 // file that nothing names.
 void OtherWritersRounds(Recovery recovery) {
-  tt::SmallDisk disk('T', 10 << 20);
+  tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   CleanMachine(disk);
   const unsigned long long seed = EnvNumber("KV_OTHER_WRITERS_SEED", GetTickCount() ^ GetCurrentProcessId());
@@ -1651,6 +1651,11 @@ void OtherWritersRounds(Recovery recovery) {
         setuptest::Box box;
         ASSERT_TRUE(wizard.AnswerBox(box, 10000));
         EXPECT_NE(box.text.find(plan.boxNames), std::string::npos) << box.text;
+        // What the undo kept is told in the run's last box, which names the list.
+        setuptest::Box last;
+        if (wizard.WaitEnd(3000) == -1 && wizard.AnswerBox(last, 10000)) {
+          EXPECT_NE(last.text.find(KeptList()), std::string::npos) << last.text;
+        }
         EXPECT_EQ(wizard.WaitEnd(60000), 1);
       }
       FindCloseChangeNotification(change);

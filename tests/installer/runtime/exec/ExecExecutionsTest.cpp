@@ -365,7 +365,7 @@ TEST_F(ExecutionsTest, TextFiles) {
 
 // On a disk too full for the new content, an item that rewrites, overwrites or appends to
 // a user's file reports False and leaves it byte for byte as it was, with nothing beside
-// it; with room, the same item does its work. The small disk T: (10 MB) is mounted by the
+// it; with room, the same item does its work. The small disk T: (12 MB) is mounted by the
 // test command; without it the test is skipped.
 TEST_F(ExecutionsTest, FullDiskLeavesTheUsersFileAsItWas) {
   const std::string root = "T:\\", app = "T:\\App", settings = app + "\\settings.ini";
@@ -376,11 +376,11 @@ TEST_F(ExecutionsTest, FullDiskLeavesTheUsersFileAsItWas) {
   };
   auto empty = [&]() {
     tt::DeleteTree("T:");  // all it holds: a drive root itself stays
-    return freeBytes() == 10u << 20;
+    return freeBytes() == 12u << 20;
   };
   ULARGE_INTEGER total = {};
   GetDiskFreeSpaceExA(root.c_str(), nullptr, &total, nullptr);
-  if (total.QuadPart != 10u << 20 || !empty()) GTEST_SKIP() << "no empty small disk of 10 MB at T:";
+  if (total.QuadPart != 12u << 20 || !empty()) GTEST_SKIP() << "no empty small disk of 12 MB at T:";
   std::string user;
   for (int i = 0; i < 4000; ++i) user += "server=OLDHOST " + std::string(36, 'x') + "\r\n";  // 212,000 bytes
   const std::string package(1 << 20, 'p'), appended(60002, 'a');
