@@ -9,6 +9,7 @@
 #include <set>
 
 #include "RegRestore.h"
+#include "RunJournal.h"
 #include "Utils.h"
 
 namespace {
@@ -18,46 +19,13 @@ const char kResultTag[] = "KVCOM1";
 
 // ---- the result file: tab-separated fields, each line with its checksum ----
 
-uint32_t Checksum(const std::string& text) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : text) h = (h ^ c) * 16777619u;
-  return h;
-}
-
-std::string Hex(const void* data, size_t size) {
-  static const char digits[] = "0123456789ABCDEF";
-  const unsigned char* p = static_cast<const unsigned char*>(data);
-  std::string out;
-  out.reserve(size * 2);
-  for (size_t i = 0; i < size; ++i) {
-    out.push_back(digits[p[i] >> 4]);
-    out.push_back(digits[p[i] & 15]);
-  }
-  return out;
-}
-std::string Hex(const std::string& bytes) { return Hex(bytes.data(), bytes.size()); }
-std::string Hex(const std::wstring& text) { return Hex(text.data(), text.size() * sizeof(wchar_t)); }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool Unhex(const std::string& text, std::string& bytes) {
-  if (text.size() % 2) return false;
-  bytes.clear();
-  for (size_t i = 0; i < text.size(); i += 2) {
-    const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    bytes.push_back(char(hi * 16 + lo));
-  }
-  return true;
+std::string Hex(const std::wstring& text) {
+  return HexText(std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)));
 }
 
 bool UnhexWide(const std::string& text, std::wstring& out) {
   std::string bytes;
-  if (!Unhex(text, bytes) || bytes.size() % sizeof(wchar_t)) return false;
+  if (!ReadHexText(text, bytes) || bytes.size() % sizeof(wchar_t)) return false;
   out.assign(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
   return true;
 }
@@ -67,47 +35,6 @@ bool ReadNumber(const std::string& text, unsigned long& value, int base = 10) {
   char* end = nullptr;
   value = std::strtoul(text.c_str(), &end, base);
   return end && *end == 0;
-}
-
-std::string Line(const std::vector<std::string>& fields) {
-  std::string body;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i) body.push_back('\t');
-    body += fields[i];
-  }
-  char sum[16];
-  std::snprintf(sum, sizeof sum, "%08X", unsigned(Checksum(body)));
-  return body + "\t" + sum + "\n";
-}
-
-bool SplitLine(const std::string& line, std::vector<std::string>& fields) {
-  const size_t tab = line.rfind('\t');
-  if (tab == std::string::npos || line.size() - tab - 1 != 8) return false;
-  const std::string body = line.substr(0, tab);
-  char sum[16];
-  std::snprintf(sum, sizeof sum, "%08X", unsigned(Checksum(body)));
-  if (line.compare(tab + 1, 8, sum) != 0) return false;
-  fields.clear();
-  for (size_t at = 0;;) {
-    const size_t next = body.find('\t', at);
-    fields.push_back(body.substr(at, next == std::string::npos ? std::string::npos : next - at));
-    if (next == std::string::npos) break;
-    at = next + 1;
-  }
-  return true;
-}
-
-std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), &out[0], n, nullptr, nullptr);
-  return out;
-}
-
-std::wstring Lower(std::wstring text) {
-  if (!text.empty()) CharLowerBuffW(&text[0], DWORD(text.size()));
-  return text;
 }
 
 // ---- calling an export in this process ----
@@ -246,7 +173,7 @@ bool ParseHive(const std::string& text, THiveText& hive) {
       size_t p = at + 1;
       std::wstring path;
       if (!Unescape(text, p, ']', path)) return false;
-      TSection& s = hive[Lower(path)];
+      TSection& s = hive[LowerWide(path)];
       s.path = path;
       s.body.clear();
       section = &s;
@@ -299,7 +226,7 @@ std::map<std::wstring, std::pair<std::wstring, std::string>> ValuesOf(const std:
     } else {
       continue;
     }
-    values[Lower(name)] = {name, line.substr(p)};
+    values[LowerWide(name)] = {name, line.substr(p)};
   }
   return values;
 }
@@ -343,8 +270,8 @@ bool Diff(const THiveText& before, const THiveText& after, HKEY copy, const std:
       continue;
     }
     std::wstring top = b.second.path;
-    while (!Parent(top).empty() && !ExistsIn(after, Lower(Parent(top)))) top = Parent(top);
-    gone.insert(Lower(top) + L"\\");
+    while (!Parent(top).empty() && !ExistsIn(after, LowerWide(Parent(top)))) top = Parent(top);
+    gone.insert(LowerWide(top) + L"\\");
   }
   std::wstring last;
   for (const std::wstring& g : gone) {
@@ -516,7 +443,7 @@ bool MakeCopy(TCopy& copy, std::string& why) {
     return false;
   for (size_t i = 0; i < kHiveCount; ++i) {
     HKEY real = kHives[i].root;
-    why = "no copy of " + Narrow(kHives[i].rootName);
+    why = "no copy of " + NarrowText(kHives[i].rootName);
     if (kHives[i].sub && RegOpenKeyExW(kHives[i].root, kHives[i].sub, 0, KEY_READ, &real) != ERROR_SUCCESS)
       return false;
     const std::string file = copy.tempBase + char('a' + i) + ".hiv";
@@ -694,7 +621,7 @@ bool IsServerFile(const std::string& path) {
 
 }  // namespace
 
-std::string ComResultHeader() { return Line({kResultTag}); }
+std::string ComResultHeader() { return CheckedLine({kResultTag}, "\n"); }
 
 std::string ComResultLines(size_t index, const TComResult& result) {
   std::string lines;
@@ -703,27 +630,28 @@ std::string ComResultLines(size_t index, const TComResult& result) {
     if (c.kind == TComChange::ValueSet || c.kind == TComChange::ValueGone) f.push_back(Hex(c.name));
     if (c.kind == TComChange::ValueSet) {
       f.push_back(std::to_string(c.type));
-      f.push_back(Hex(c.data));
+      f.push_back(HexText(c.data));
     }
-    lines += Line(f);
+    lines += CheckedLine(f, "\n");
   }
   char code[16];
   std::snprintf(code, sizeof code, "%08lX", static_cast<unsigned long>(result.result));
-  return lines + Line({"E", std::to_string(index), result.called ? "1" : "0", code, result.captured ? "1" : "0",
-                       std::to_string(result.changes.size()), Hex(result.failure)});
+  return lines + CheckedLine({"E", std::to_string(index), result.called ? "1" : "0", code, result.captured ? "1" : "0",
+                              std::to_string(result.changes.size()), HexText(result.failure)},
+                             "\n");
 }
 
 std::vector<TComResult> ReadComResults(const std::string& bytes, size_t count) {
   std::vector<TComResult> results;
   std::vector<std::string> f;
   size_t at = bytes.find('\n');
-  if (at == std::string::npos || !SplitLine(bytes.substr(0, at), f) || f.size() != 1 || f[0] != kResultTag)
+  if (at == std::string::npos || !SplitCheckedLine(bytes.substr(0, at), f) || f.size() != 1 || f[0] != kResultTag)
     return results;
   ++at;
   TComResult current;
   while (at < bytes.size() && results.size() < count) {
     const size_t end = bytes.find('\n', at);
-    if (end == std::string::npos || !SplitLine(bytes.substr(at, end - at), f) || f[0].size() != 1) break;
+    if (end == std::string::npos || !SplitCheckedLine(bytes.substr(at, end - at), f) || f[0].size() != 1) break;
     at = end + 1;
     const char kind = f[0][0];
     if (kind == 'E') {
@@ -731,7 +659,7 @@ std::vector<TComResult> ReadComResults(const std::string& bytes, size_t count) {
       std::string failure;
       if (f.size() != 7 || !ReadNumber(f[1], index) || index != results.size() || (f[2] != "0" && f[2] != "1") ||
           !ReadNumber(f[3], code, 16) || (f[4] != "0" && f[4] != "1") || !ReadNumber(f[5], changes) ||
-          changes != current.changes.size() || !Unhex(f[6], failure))
+          changes != current.changes.size() || !ReadHexText(f[6], failure))
         break;
       current.called = f[2] == "1";
       current.result = HRESULT(code);
@@ -747,7 +675,7 @@ std::vector<TComResult> ReadComResults(const std::string& bytes, size_t count) {
     unsigned long type = 0;
     if ((kind != 'K' && kind != 'R' && kind != 'V' && kind != 'X') || f.size() != fields || !UnhexWide(f[1], c.key) ||
         c.key.empty() || (fields >= 3 && !UnhexWide(f[2], c.name)) ||
-        (kind == 'V' && (!ReadNumber(f[3], type) || !Unhex(f[4], c.data))))
+        (kind == 'V' && (!ReadNumber(f[3], type) || !ReadHexText(f[4], c.data))))
       break;
     c.type = DWORD(type);
     current.changes.push_back(std::move(c));
@@ -755,7 +683,7 @@ std::vector<TComResult> ReadComResults(const std::string& bytes, size_t count) {
   return results;
 }
 
-std::string ComScratchKey(DWORD pid) { return "HKEY_USERS\\" + Narrow(ScratchName(pid)); }
+std::string ComScratchKey(DWORD pid) { return "HKEY_USERS\\" + NarrowText(ScratchName(pid)); }
 
 void RemoveComScratch(DWORD pid) {
   EnablePrivileges();
@@ -857,4 +785,17 @@ bool RunComHelperIfAsked(int& code) {
   if (job.size() >= 2 && job.front() == '"' && job.back() == '"') job = job.substr(1, job.size() - 2);
   code = RunHelper(job);
   return true;
+}
+
+std::string NarrowText(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring LowerWide(std::wstring text) {
+  if (!text.empty()) CharLowerBuffW(&text[0], DWORD(text.size()));
+  return text;
 }

@@ -58,3 +58,7 @@ bool RunComHelperIfAsked(int& code);
 std::string ComResultHeader();
 std::string ComResultLines(size_t index, const TComResult& result);
 std::vector<TComResult> ReadComResults(const std::string& bytes, size_t count);
+
+// A wide text in the system's code page, and in lower case.
+std::string NarrowText(const std::wstring& text);
+std::wstring LowerWide(std::wstring text);

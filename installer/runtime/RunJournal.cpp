@@ -16,13 +16,15 @@ namespace {
 const char kHeaderTag[] = "KVRUN";
 const char kHeaderVersion[] = "1";
 
-uint32_t Checksum(const std::string& text) {
+}  // namespace
+
+static uint32_t Checksum(const std::string& text) {
   uint32_t h = 2166136261u;
   for (unsigned char c : text) h = (h ^ c) * 16777619u;
   return h;
 }
 
-std::string Hex(const std::string& bytes) {
+std::string HexText(const std::string& bytes) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(bytes.size() * 2);
@@ -33,13 +35,17 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
+namespace {
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-bool Unhex(const std::string& text, std::string& bytes) {
+}  // namespace
+
+bool ReadHexText(const std::string& text, std::string& bytes) {
   if (text.size() % 2) return false;
   bytes.clear();
   bytes.reserve(text.size() / 2);
@@ -50,6 +56,36 @@ bool Unhex(const std::string& text, std::string& bytes) {
   }
   return true;
 }
+
+std::string CheckedLine(const std::vector<std::string>& fields, const char* end) {
+  std::string body;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) body.push_back('\t');
+    body += fields[i];
+  }
+  char sum[16];
+  std::snprintf(sum, sizeof sum, "%08X", unsigned(Checksum(body)));
+  return body + "\t" + sum + end;
+}
+
+bool SplitCheckedLine(const std::string& line, std::vector<std::string>& fields) {
+  const size_t tab = line.rfind('\t');
+  if (tab == std::string::npos || line.size() - tab - 1 != 8) return false;
+  const std::string body = line.substr(0, tab);
+  char sum[16];
+  std::snprintf(sum, sizeof sum, "%08X", unsigned(Checksum(body)));
+  if (line.compare(tab + 1, 8, sum) != 0) return false;
+  fields.clear();
+  for (size_t at = 0;;) {
+    const size_t next = body.find('\t', at);
+    fields.push_back(body.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    if (next == std::string::npos) break;
+    at = next + 1;
+  }
+  return true;
+}
+
+namespace {
 
 // Paths carry no control characters on Windows; a "%" is escaped anyway so that a field
 // never holds the separator or an end of line.
@@ -83,35 +119,6 @@ bool Unescape(const std::string& text, std::string& out) {
   return true;
 }
 
-std::string Line(const std::vector<std::string>& fields) {
-  std::string body;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i) body.push_back('\t');
-    body += fields[i];
-  }
-  char sum[16];
-  std::snprintf(sum, sizeof sum, "%08X", unsigned(Checksum(body)));
-  return body + "\t" + sum + "\r\n";
-}
-
-// The fields of a whole line (without its end), false when its checksum does not match.
-bool SplitLine(const std::string& line, std::vector<std::string>& fields) {
-  const size_t tab = line.rfind('\t');
-  if (tab == std::string::npos || line.size() - tab - 1 != 8) return false;
-  const std::string body = line.substr(0, tab);
-  char sum[16];
-  std::snprintf(sum, sizeof sum, "%08X", unsigned(Checksum(body)));
-  if (line.compare(tab + 1, 8, sum) != 0) return false;
-  fields.clear();
-  for (size_t at = 0;;) {
-    const size_t next = body.find('\t', at);
-    fields.push_back(body.substr(at, next == std::string::npos ? std::string::npos : next - at));
-    if (next == std::string::npos) break;
-    at = next + 1;
-  }
-  return true;
-}
-
 bool KnownStep(char c) { return std::string("DENAUPKVFZ").find(c) != std::string::npos && c; }
 
 // Lines that are no entries: the state an entry's change left (of a registry key, a registry
@@ -141,11 +148,11 @@ bool IsHiddenLine(const std::vector<std::string>& fields) {
 }
 
 std::string AfterLine(char kind, const std::string& index, const std::string& state) {
-  return Line({std::string(1, char(TRunStep::FolderThere)), std::string(1, kAfterMark) + kind + index, state});
+  return CheckedLine({std::string(1, char(TRunStep::FolderThere)), std::string(1, kAfterMark) + kind + index, state});
 }
 
 std::string HiddenLine(char kind, const std::string& data) {
-  return Line({std::string(1, char(TRunStep::FolderThere)), std::string(1, kHidden) + kind, Hex(data)});
+  return CheckedLine({std::string(1, char(TRunStep::FolderThere)), std::string(1, kHidden) + kind, HexText(data)});
 }
 
 std::string Bytes64(uint64_t a, uint64_t b) {
@@ -233,7 +240,7 @@ bool ReadAfter(const std::vector<std::string>& fields, const std::vector<size_t>
   }
   size_t index = 0;
   std::string blob;
-  if (!ReadIndex(fields[1].substr(2), index) || !Unhex(fields[2], blob)) return false;
+  if (!ReadIndex(fields[1].substr(2), index) || !ReadHexText(fields[2], blob)) return false;
   TRunEntry* e = Numbered(index, numbers, entries);
   if (!e) return false;
   if (kind == kFailures && blob.size() == 1) {
@@ -263,7 +270,7 @@ bool ReadHidden(const std::vector<std::string>& fields, std::vector<size_t>& num
                 std::vector<TRunEntry>& entries) {
   std::string blob;
   std::vector<std::string> texts;
-  if (!Unhex(fields[2], blob)) return false;
+  if (!ReadHexText(fields[2], blob)) return false;
   const char kind = fields[1][1];
   if (kind == kAsideAfter) {
     size_t index = 0;
@@ -556,7 +563,7 @@ bool ReadFileMark(const std::string& path, uint64_t& size, uint64_t& written) {
 }
 
 std::string JournalHeader() {
-  return Line({kHeaderTag, kHeaderVersion, std::to_string(GetCurrentProcessId())});
+  return CheckedLine({kHeaderTag, kHeaderVersion, std::to_string(GetCurrentProcessId())});
 }
 
 std::string JournalLine(const TRunEntry& entry) {
@@ -567,10 +574,10 @@ std::string JournalLine(const TRunEntry& entry) {
                       Pack({entry.path, entry.section, entry.name, entry.before, entry.set, flags, Mark(entry)}));
   }
   std::string other;
-  if (entry.kind == TRunStep::RegKey && entry.key) other = Hex(entry.key->Serialize());
-  else if (entry.kind == TRunStep::RegValue && entry.value) other = Hex(entry.value->Serialize());
+  if (entry.kind == TRunStep::RegKey && entry.key) other = HexText(entry.key->Serialize());
+  else if (entry.kind == TRunStep::RegValue && entry.value) other = HexText(entry.value->Serialize());
   else other = Escape(entry.other);
-  return Line({std::string(1, char(entry.kind)), Escape(entry.path), other});
+  return CheckedLine({std::string(1, char(entry.kind)), Escape(entry.path), other});
 }
 
 std::string JournalAfterLine(size_t index, const TRunEntry& entry) {
@@ -578,13 +585,13 @@ std::string JournalAfterLine(size_t index, const TRunEntry& entry) {
   std::string state;
   if (entry.kind == TRunStep::RegKey && entry.keyAfter) {
     kind = kKeyAfter;
-    state = Hex(entry.keyAfter->Serialize());
+    state = HexText(entry.keyAfter->Serialize());
   } else if (entry.kind == TRunStep::RegValue && entry.valueAfter) {
     kind = kValueAfter;
-    state = Hex(entry.valueAfter->Serialize());
+    state = HexText(entry.valueAfter->Serialize());
   } else if (entry.kind == TRunStep::NewFile) {
     kind = kFileAfter;
-    if (entry.fileAfter) state = Hex(Bytes64(entry.fileSize, entry.fileWritten));
+    if (entry.fileAfter) state = HexText(Bytes64(entry.fileSize, entry.fileWritten));
   } else if (entry.kind == TRunStep::Aside) {
     return HiddenLine(kAsideAfter, Pack({std::to_string(index), Mark(entry)}));
   } else {
@@ -596,7 +603,7 @@ std::string JournalAfterLine(size_t index, const TRunEntry& entry) {
 std::string JournalFilesVoidLine() { return AfterLine(kFilesVoid, std::string(), std::string()); }
 
 std::string JournalDroppedLine(size_t index) {
-  return AfterLine(kFileAfter, std::to_string(index), Hex(Bytes64(kDropped, kDropped)));
+  return AfterLine(kFileAfter, std::to_string(index), HexText(Bytes64(kDropped, kDropped)));
 }
 
 bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries) {
@@ -611,7 +618,7 @@ bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries) {
     std::string line = bytes.substr(at, end - at);
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!SplitLine(line, fields)) break;
+    if (!SplitCheckedLine(line, fields)) break;
     if (!header) {
       if (fields.size() != 3 || fields[0] != kHeaderTag || fields[1] != kHeaderVersion) return false;
       header = true;
@@ -631,7 +638,7 @@ bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries) {
     if (!Unescape(fields[1], e.path)) break;
     if (e.kind == TRunStep::RegKey || e.kind == TRunStep::RegValue) {
       std::string blob;
-      if (!Unhex(fields[2], blob)) break;
+      if (!ReadHexText(fields[2], blob)) break;
       if (e.kind == TRunStep::RegKey) e.key = TRegKeySnapshot::Read(blob);
       else e.value = TRegValueSnapshot::Read(blob);
       if (!e.key && !e.value) break;
@@ -786,7 +793,7 @@ bool KeepUndone(const std::string& folder, const std::vector<TRunEntry>& left) {
     const bool after = e.keyAfter || e.valueAfter || e.fileAfter;
     if (e.failures > 0)
       failures += AfterLine(kFailures, std::to_string(journal.Entries()),
-                            Hex(std::string(1, char(std::min(e.failures, 255)))));
+                            HexText(std::string(1, char(std::min(e.failures, 255)))));
     if (!journal.Append(e) || (after && !journal.AppendLines(JournalAfterLine(journal.Entries() - 1, e)))) {
       journal.Remove();
       return false;

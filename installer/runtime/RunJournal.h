@@ -57,6 +57,14 @@ const int kUndoTries = 3;
 // A file's size and last write time; false when there is no file.
 bool ReadFileMark(const std::string& path, uint64_t& size, uint64_t& written);
 
+// Lines of tab-separated fields that end in their checksum, as the journals and the COM
+// helper's results are written, and bytes as hexadecimal text. A line is split (without its
+// end) only when its checksum holds.
+std::string HexText(const std::string& bytes);
+bool ReadHexText(const std::string& text, std::string& bytes);
+std::string CheckedLine(const std::vector<std::string>& fields, const char* end = "\r\n");
+bool SplitCheckedLine(const std::string& line, std::vector<std::string>& fields);
+
 // One entry as a journal line (with its end of line), and the header line of a journal.
 std::string JournalLine(const TRunEntry& entry);
 std::string JournalHeader();

@@ -9,19 +9,6 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), &out[0], n, nullptr, nullptr);
-  return out;
-}
-
-std::wstring Lower(std::wstring text) {
-  if (!text.empty()) CharLowerBuffW(&text[0], DWORD(text.size()));
-  return text;
-}
-
 // The root and the key below it of a path as captures give it.
 bool Split(const std::wstring& path, HKEY& root, std::wstring& key) {
   static const struct {
@@ -87,21 +74,21 @@ bool ApplyComChanges(TRunRecord& record, const std::vector<TComChange>& changes,
   // Keys noted whole by this apply: the values set in them are in their notes.
   std::set<std::wstring> noted;
   auto inNoted = [&noted](const std::wstring& key) {
-    const std::wstring k = Lower(key);
+    const std::wstring k = LowerWide(key);
     for (const std::wstring& n : noted)
       if (k == n || (k.size() > n.size() && k.compare(0, n.size(), n) == 0 && k[n.size()] == L'\\')) return true;
     return false;
   };
   for (const TComChange& c : changes) {
-    const std::string key = Narrow(c.key);
+    const std::string key = NarrowText(c.key);
     bool ok = true;
     if (c.kind == TComChange::KeyMade || c.kind == TComChange::KeyGone) {
       if (!inNoted(c.key)) {
         ok = record.NoteRegKey(key);
-        noted.insert(Lower(c.key));
+        noted.insert(LowerWide(c.key));
       }
     } else if (!inNoted(c.key)) {
-      ok = record.NoteRegValue(key, Narrow(c.name));
+      ok = record.NoteRegValue(key, NarrowText(c.name));
     }
     if (!ok) return false;
     if (!Make(c)) ++failed;
