@@ -1653,8 +1653,11 @@ void OtherWritersRounds(Recovery recovery) {
         EXPECT_NE(box.text.find(plan.boxNames), std::string::npos) << box.text;
         // What the undo kept is told in the run's last box, which names the list.
         setuptest::Box last;
-        if (wizard.WaitEnd(3000) == -1 && wizard.AnswerBox(last, 10000)) {
-          EXPECT_NE(last.text.find(KeptList()), std::string::npos) << last.text;
+        for (const DWORD until = GetTickCount() + 60000;
+             WaitForSingleObject(process, 200) == WAIT_TIMEOUT && GetTickCount() < until;) {
+          if (wizard.AnswerBox(last, 200)) {
+            EXPECT_NE(last.text.find(KeptList()), std::string::npos) << last.text;
+          }
         }
         EXPECT_EQ(wizard.WaitEnd(60000), 1);
       }
