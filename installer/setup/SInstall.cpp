@@ -140,22 +140,6 @@ void KeepSourceDate(const std::string& source, const std::string& dest) {
   CloseHandle(out);
 }
 
-// The whole bytes of a file; false when it cannot be read to its end.
-bool ReadWhole(const std::string& path, std::string& bytes) {
-  HANDLE in = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (in == INVALID_HANDLE_VALUE) return false;
-  bytes.clear();
-  char buffer[65536];
-  bool ok = true;
-  for (DWORD got = 0; (ok = ReadFile(in, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0;)
-    bytes.append(buffer, got);
-  const DWORD reason = GetLastError();
-  CloseHandle(in);
-  SetLastError(reason);
-  return ok;
-}
-
 // The installed file as a second name of the package's file; false where the system refuses
 // links or the file wants attributes other than the package file's (they are the same file's).
 bool LinkInstead(const std::string& source, const std::string& dest, DWORD attributes) {
@@ -1277,105 +1261,6 @@ void TInstallRun::WriteUninstallHeader() {
   if (!s.ExecutionDllName().empty()) add("SET_EXECUTION_DLL_NAME(" + s.ExecutionDllName() + ")");
   for (const auto& item : script_->ExecuteOps()) add("SET_PERFORM_EXECUTE_OP(" + item + ")");
   AddUninstallLine(std::string(), true);
-}
-
-bool TInstallRun::EditIniFile(const std::string& file, const std::vector<TIniChange>& changes, DWORD& reason) {
-  reason = 0;
-  std::string original;
-  const bool had = GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (had && !ReadWhole(file, original)) {
-    reason = GetLastError();
-    return false;
-  }
-  if (!had && std::all_of(changes.begin(), changes.end(), [](const TIniChange& c) { return c.remove; })) return true;
-  // The edit goes into a copy beside the file, which takes its place once it is checked whole.
-  const std::string fresh = record.FreshName(file);
-  if (fresh.empty()) {
-    reason = record.JournalError();
-    return false;
-  }
-  bool ok = !had || CopyFileA(file.c_str(), fresh.c_str(), FALSE);
-  for (size_t i = 0; ok && i < changes.size(); ++i) {
-    const TIniChange& c = changes[i];
-    ok = c.remove ? DeleteIniValue(fresh, c.section, c.key) : WriteIniValue(fresh, c.section, c.key, c.value);
-  }
-  reason = GetLastError();
-  // What the profile calls hold goes to the file before it is read back.
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, fresh.c_str());
-  std::string edited;
-  if (ok && (!ReadWhole(fresh, edited) || !IniHoldsChanges(original, edited, changes))) {
-    ok = false;
-    if (!IsDiskFull(reason)) reason = ERROR_WRITE_FAULT;
-  }
-  if (!ok) {
-    if (!reason) reason = ERROR_WRITE_FAULT;
-    SetFileAttributesA(fresh.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(fresh.c_str());
-    return false;
-  }
-  // Each value as it was and as the edit set it, once a key: undone alone where another
-  // program writes to the file later.
-  static const char kNone[] = "\x01\x02";
-  std::vector<TRunEntry> values;
-  for (size_t i = changes.size(); i-- > 0;) {
-    const TIniChange& c = changes[i];
-    if (std::any_of(values.begin(), values.end(), [&c](const TRunEntry& v) {
-          return EqualTextNoCase(Trim(v.section), Trim(c.section)) && EqualTextNoCase(Trim(v.name), Trim(c.key));
-        }))
-      continue;
-    TRunEntry v;
-    v.section = c.section;
-    v.name = c.key;
-    v.before = had ? ReadIniValue(file, c.section, c.key, kNone) : kNone;
-    v.had = v.before != kNone;
-    if (!v.had) v.before.clear();
-    v.set = ReadIniValue(fresh, c.section, c.key, kNone);
-    v.setHas = v.set != kNone;
-    if (!v.setHas) v.set.clear();
-    values.push_back(v);
-  }
-  if (!record.ReplaceWith(file, fresh)) {
-    reason = GetLastError() ? GetLastError() : DWORD(ERROR_WRITE_FAULT);
-    return false;
-  }
-  if (!record.NoteIniValues(file, values)) {
-    reason = record.JournalError() ? record.JournalError() : DWORD(ERROR_WRITE_FAULT);
-    return false;
-  }
-  return true;
-}
-
-bool TInstallRun::EditIniOrStop(const std::string& file, const std::vector<TIniChange>& changes) {
-  DWORD reason = 0;
-  if (EditIniFile(file, changes, reason)) return true;
-  if (!RecordBroken() && !RunStopped()) {
-    FailBox(file + "<p><p>" + SystemErrorText(reason));
-    CloseWithoutAsking();
-  }
-  return false;
-}
-
-bool TInstallRun::WriteInfoValues(const std::vector<TIniChange>& values) {
-  const std::string name = ExtractFileName(script_->OriginalInfoFileName());
-  if (name.empty()) return false;
-  TInstallRun& run = *this;
-  if (!run.infoTried) {
-    run.infoTried = true;
-    if (FileExists(GetExeDir(true) + name)) {
-      bool delayed = false;
-      run.infoCopied = CopyOneFile(TCopyRequest::RunFile(GetExeDir(true) + name, GetAppFolder(true) + name), delayed);
-    }
-  }
-  if (!run.infoCopied || RunStopped()) return false;
-  return EditIniOrStop(GetAppFolder(true) + name, values);
-}
-
-bool TInstallRun::WriteInfoValue(const std::string& section, const std::string& key, const std::string& value) {
-  TIniChange c;
-  c.section = section;
-  c.key = key;
-  c.value = value;
-  return WriteInfoValues({c});
 }
 
 void TInstallRun::WriteApplicationRegistration() {

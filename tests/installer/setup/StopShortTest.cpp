@@ -119,6 +119,13 @@ struct Package {
   std::string dir, exe;
 };
 
+// The texts of the boxes a run showed, for a failure's message.
+std::string BoxTexts(const setuptest::SetupResult& r) {
+  std::string texts;
+  for (const setuptest::Box& b : r.boxes) texts += "[" + b.text + "]\n";
+  return texts;
+}
+
 // The uninstall engine without its symbols: two installations and a run's new copies fit on
 // the 12 MB disk.
 std::string Uninstaller() { return Read(tt::ProgramDir() + "UnInstallStripped.exe"); }
@@ -506,7 +513,7 @@ void KilledDuringCopy(Earlier earlier, AfterKill after) {
   if (after == AfterKill::NewSetup) {
     // The new start undoes the killed run before its wizard, and says so in one box.
     const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
-    ASSERT_EQ(r.boxes.size(), 1u);
+    ASSERT_EQ(r.boxes.size(), 1u) << BoxTexts(r);
     EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;
     EXPECT_EQ(r.wizards.size(), 1u);
     const std::string diff = Differences(before, Snapshot({disk.root, p.dir}));
@@ -757,7 +764,7 @@ TEST(StopShort, KilledDuringARegistrationsApplyLeavesTheRegistryAsItWas) {
   RegCloseKey(watched);
   CloseHandle(changed);
   const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
-  ASSERT_EQ(r.boxes.size(), 1u);
+  ASSERT_EQ(r.boxes.size(), 1u) << BoxTexts(r);
   EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;
   const std::string diff = Differences(before, Snapshot({disk.root, p.dir}, true));
   EXPECT_TRUE(diff.empty()) << diff;
@@ -848,7 +855,7 @@ TEST(StopShort, KilledAcrossTheCopysBatchIsUndoneByTheNextSetup) {
     else KillOnceSeen(p, [&] { return RunJournals().find(lastEntry) != std::string::npos; });
     EXPECT_FALSE(Exists(kApp + "\\k" + std::to_string(kKilledFiles - 1) + ".txt"));
     const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
-    ASSERT_EQ(r.boxes.size(), 1u);
+    ASSERT_EQ(r.boxes.size(), 1u) << BoxTexts(r);
     EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;
     const std::string diff = Differences(before, Snapshot({disk.root, p.dir}));
     EXPECT_TRUE(diff.empty()) << diff;
@@ -929,7 +936,7 @@ TEST(StopShort, KilledThenWrittenByAnotherProgramKeepsWhatThatProgramWrote) {
     ASSERT_EQ(Read(file), "k5");
     row.write();
     const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
-    ASSERT_EQ(r.boxes.size(), 1u);
+    ASSERT_EQ(r.boxes.size(), 1u) << BoxTexts(r);
     EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;
     row.expect();
     const std::string diff = Differences(before, Snapshot({disk.root, p.dir}), row.theirs);
@@ -1386,7 +1393,7 @@ TEST(StopShort, KilledDuringARegistrationTrialLeavesNoScratchKey) {
   });
   SetEvent(go);
   const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
-  ASSERT_EQ(r.boxes.size(), 1u);
+  ASSERT_EQ(r.boxes.size(), 1u) << BoxTexts(r);
   EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;
   EXPECT_FALSE(RegKeyExists(scratch));
   const std::string diff = Differences(before, Snapshot({disk.root, p.dir}));
