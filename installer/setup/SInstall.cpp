@@ -241,10 +241,7 @@ class TListedFolders {
   std::map<std::string, TFolderNames> folders_;
 };
 
-namespace {
-// A confirmed Exit, a closed wizard or a run-time folder abort: no further step of the run.
 bool RunStopped() { return IsCancelRequested() || IsWizardClosed() || IsRunTimeDirAbort(); }
-}  // namespace
 
 bool TInstallRun::ContinueInCopy(const std::string& path) {
   if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {

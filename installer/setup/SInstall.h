@@ -15,6 +15,9 @@
 // The setup log of this run: opened with the script, written by the pages and the run.
 extern std::unique_ptr<TSetupLog> g_setupLog;
 
+// A confirmed Exit, a closed wizard or a run-time folder abort: no further step of the run.
+bool RunStopped();
+
 // Field i of a "|" list written without its outer bars.
 std::string Field(const std::string& item, int index);
 // Field i of a "|" list that may already carry its outer bars (component lines do).
