@@ -94,24 +94,13 @@ const THiveSpec kHives[] = {{L"M", HKEY_LOCAL_MACHINE, nullptr, L"HKEY_LOCAL_MAC
                             {L"Users\\.DEFAULT", HKEY_USERS, L".DEFAULT", L"HKEY_USERS\\.DEFAULT"}};
 const size_t kHiveCount = sizeof kHives / sizeof kHives[0];
 
-bool DeleteTree(HKEY parent, const std::wstring& name) {
-  HKEY h;
-  if (RegOpenKeyExW(parent, name.c_str(), 0, KEY_ALL_ACCESS, &h) != ERROR_SUCCESS) return false;
-  wchar_t child[256];
-  for (DWORD size = 256; RegEnumKeyExW(h, 0, child, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-       size = 256)
-    if (!DeleteTree(h, child)) break;
-  RegCloseKey(h);
-  return RegDeleteKeyW(parent, name.c_str()) == ERROR_SUCCESS;
-}
-
 void RemoveScratch(DWORD pid) {
   const std::wstring base = ScratchName(pid);
   HKEY h;
   if (RegOpenKeyExW(HKEY_USERS, base.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return;
   RegCloseKey(h);
   for (const THiveSpec& hive : kHives) RegUnLoadKeyW(HKEY_USERS, (base + L"\\" + hive.name).c_str());
-  DeleteTree(HKEY_USERS, base);
+  DeleteRegTree(HKEY_USERS, base);
 }
 
 // ---- a saved hive as text (the registry's own save format here), by key ----

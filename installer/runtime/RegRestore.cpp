@@ -83,21 +83,6 @@ bool Unopened(LONG rc) {
   return false;
 }
 
-bool DeleteTree(HKEY root, const std::wstring& key) {
-  HKEY h;
-  const LONG rc = RegOpenKeyExW(root, key.c_str(), 0, KEY_ALL_ACCESS, &h);
-  if (rc != ERROR_SUCCESS) return Unopened(rc);
-  wchar_t name[256];
-  std::vector<std::wstring> children;
-  for (DWORD i = 0, size = 256; RegEnumKeyExW(h, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-       ++i, size = 256)
-    children.push_back(name);
-  for (const auto& c : children) DeleteTree(h, c);
-  RegCloseKey(h);
-  const LONG deleted = RegDeleteKeyW(root, key.c_str());
-  return deleted == ERROR_SUCCESS || Unopened(deleted);
-}
-
 bool SameName(const std::wstring& a, const std::wstring& b) {
   return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), int(a.size()), b.c_str(), int(b.size())) ==
          CSTR_EQUAL;
@@ -123,7 +108,7 @@ bool RestoreNode(HKEY key, const TRegKeySnapshot::TNode& node) {
   for (const auto& k : now.keys) {
     const auto was = std::find_if(node.keys.begin(), node.keys.end(),
                                   [&](const TRegKeySnapshot::TNode& o) { return SameName(o.name, k.name); });
-    if (was == node.keys.end()) ok = DeleteTree(key, k.name) && ok;
+    if (was == node.keys.end()) ok = DeleteRegTree(key, k.name) && ok;
   }
   for (const auto& k : node.keys) {
     HKEY sub;
@@ -225,6 +210,21 @@ bool UndoNode(HKEY parent, const std::wstring& name, const TRegKeySnapshot::TNod
 
 }  // namespace
 
+bool DeleteRegTree(HKEY root, const std::wstring& key) {
+  HKEY h;
+  const LONG rc = RegOpenKeyExW(root, key.c_str(), 0, KEY_ALL_ACCESS, &h);
+  if (rc != ERROR_SUCCESS) return Unopened(rc);
+  wchar_t name[256];
+  std::vector<std::wstring> children;
+  for (DWORD i = 0, size = 256; RegEnumKeyExW(h, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+       ++i, size = 256)
+    children.push_back(name);
+  for (const auto& c : children) DeleteRegTree(h, c);
+  RegCloseKey(h);
+  const LONG deleted = RegDeleteKeyW(root, key.c_str());
+  return deleted == ERROR_SUCCESS || Unopened(deleted);
+}
+
 TRegKeySnapshot::TRegKeySnapshot(const std::string& path) {
   std::string key;
   SplitRegPath(path, root_, key);
@@ -247,7 +247,7 @@ TRegKeySnapshot::~TRegKeySnapshot() = default;
 
 bool TRegKeySnapshot::Restore() const {
   if (key_.empty()) return false;
-  if (!existed_) return DeleteTree(root_, missing_);
+  if (!existed_) return DeleteRegTree(root_, missing_);
   HKEY key;
   if (RegOpenKeyExW(root_, key_.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return WriteNode(root_, key_, *node_);
   const bool ok = RestoreNode(key, *node_);

@@ -98,5 +98,9 @@ bool CancelPendingDeletion(const std::string& path);
 // that name `path` (long or short); every other byte stays. True when one went.
 bool DropWininitDeletion(std::string& text, const std::string& path);
 
+// Deletes a key with its subkeys; true when it is gone (a missing key is), else false with
+// the system's reason.
+bool DeleteRegTree(HKEY root, const std::wstring& key);
+
 // A text of the system's code page in wide characters.
 std::wstring WideText(const std::string& text);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "RegRestore.h"
 #include "SRunRecord.h"
 
 namespace {
@@ -28,24 +29,11 @@ bool Split(const std::wstring& path, HKEY& root, std::wstring& key) {
   return false;
 }
 
-bool DeleteTree(HKEY parent, const std::wstring& name) {
-  HKEY h;
-  const LONG r = RegOpenKeyExW(parent, name.c_str(), 0, KEY_ALL_ACCESS, &h);
-  if (r == ERROR_FILE_NOT_FOUND) return true;
-  if (r != ERROR_SUCCESS) return false;
-  wchar_t child[256];
-  for (DWORD size = 256; RegEnumKeyExW(h, 0, child, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-       size = 256)
-    if (!DeleteTree(h, child)) break;
-  RegCloseKey(h);
-  return RegDeleteKeyW(parent, name.c_str()) == ERROR_SUCCESS;
-}
-
 bool Make(const TComChange& c) {
   HKEY root, key;
   std::wstring sub;
   if (!Split(c.key, root, sub)) return false;
-  if (c.kind == TComChange::KeyGone) return DeleteTree(root, sub);
+  if (c.kind == TComChange::KeyGone) return DeleteRegTree(root, sub);
   if (c.kind == TComChange::ValueGone) {
     if (RegOpenKeyExW(root, sub.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return false;
     const LONG r = RegDeleteValueW(key, c.name.c_str());
