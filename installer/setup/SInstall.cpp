@@ -482,6 +482,15 @@ bool TInstallRun::RecordBroken() {
   return true;
 }
 
+// An earlier file that a failed write could not put back stays set aside: the run stops
+// (its completion would delete that file) and its undo puts it back.
+void TInstallRun::StopForPutBack(const std::string& path) {
+  const DWORD reason = GetLastError();
+  if (RunStopped()) return;
+  FailBox(path + "<p><p>" + SystemErrorText(reason));
+  CloseWithoutAsking();
+}
+
 // A line the uninstall script cannot hold stops the run at once with the system's reason
 // (unless it has stopped already); the run is undone when it ends.
 void TInstallRun::StopForRecords() {
@@ -803,20 +812,23 @@ bool TInstallRun::CopyOneFile(const TCopyRequest& request, bool& delayed) {
     if (!script_->BgWaveFileName().empty()) WaitProcessingMessages(DWORD(StrToIntDef(script_->BgWaveDelay(), 0)));
   } else {
     // What a failed copy left of a new file is no file; one set aside comes back.
+    bool back = true;
     if (aside) {
-      run.record.PutBack(dest);
+      back = run.record.PutBack(dest);
     } else if (!destExists) {
       DeleteFileA(dest.c_str());
       run.destNames.Forget(dest);
     }
     // Most often the destination is in use: it is replaced at the next restart. A full disk
-    // has no room for a second copy.
+    // has no room for a second copy; an earlier file not back in its place stops the run,
+    // whose undo puts it back.
+    const bool second = back && !IsDiskFull(reason);
     const std::string xcopy = ExtractFilePath(dest) + "X" + ExtractFileName(dest);
-    if (!IsDiskFull(reason)) run.KeepFromRestartDeletion(xcopy);
-    const bool xcopied = !IsDiskFull(reason) && run.record.BeforeWrite(xcopy) && PlainCopy(source, xcopy);
+    if (second) run.KeepFromRestartDeletion(xcopy);
+    const bool xcopied = second && run.record.BeforeWrite(xcopy) && PlainCopy(source, xcopy);
     if (RecordBroken()) return false;
     if (!xcopied) {
-      if (!IsDiskFull(reason)) run.record.PutBack(xcopy);
+      if (second) run.record.PutBack(xcopy);
       AddSetupLogLine(std::string(kJoin) + " ... FAILED");
       if (run.Script()) run.Script()->Flush();
       FailBox(dest + "<p><p>" + SystemErrorText(reason));
@@ -1404,6 +1416,7 @@ void TInstallRun::KeepFromRestartDeletion(const std::string& path) {
   std::string text = ReadFileContents(wininit);
   if (!DropWininitDeletion(text, path)) return;
   // Written as a new file; the one that was there comes back on undo.
-  if (record.BeforeWrite(wininit) && !WriteFileContents(wininit, text, 0)) record.PutBack(wininit);
+  if (record.BeforeWrite(wininit) && !WriteFileContents(wininit, text, 0) && !record.PutBack(wininit))
+    StopForPutBack(wininit);
   RecordBroken();
 }

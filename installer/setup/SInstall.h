@@ -131,6 +131,8 @@ class TInstallRun {
   bool CreateOneLink(int kind, const std::string& folderText, const std::vector<std::string>& fields,
                      const std::string& name, bool allUsers, std::string& linkPath);
   void StopForRecords();
+  // A failed write's earlier file could not be put back: the run stops with its box.
+  void StopForPutBack(const std::string& path);
   // Whether the run's record could not write an entry: the change it announced is not made,
   // and the run stops (once, with the journal and the system's reason) to be undone.
   bool RecordBroken();

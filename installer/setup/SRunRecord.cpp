@@ -255,16 +255,29 @@ bool TRunRecord::NoteNew(const std::string& path) {
   return true;
 }
 
-void TRunRecord::PutBack(const std::string& path) {
+bool TRunRecord::PutBack(const std::string& path) {
   const auto it = aside_.find(Key(path));
-  if (it == aside_.end()) return;
+  if (it == aside_.end()) return true;
   TRunEntry e;
   e.kind = it->second.empty() ? TRunStep::NewFile : TRunStep::Aside;
   e.path = path;
   e.other = it->second;
-  UndoEntry(e, outcome_);
+  TUndoOutcome tried = outcome_;
+  UndoEntry(e, tried);
+  const DWORD reason = GetLastError();
+  // An earlier file still aside (even with its rename left to the restart) would go with
+  // the completion: its step stays for the undo, which tries again and counts it then.
+  if (tried.failed > outcome_.failed || (e.kind == TRunStep::Aside && FileExists(e.other))) {
+    // A rename left to the restart would come after the undo's own.
+    if (tried.restart && e.kind == TRunStep::Aside) CancelPendingRename(e.other, e.path, false);
+    putBackOwed_ = true;
+    SetLastError(reason ? reason : DWORD(ERROR_ACCESS_DENIED));
+    return false;
+  }
+  outcome_ = tried;
   // Its undo finds nothing more to do; a later write of the path notes it anew.
   aside_.erase(it);
+  return true;
 }
 
 bool TRunRecord::NoteUsedUp(const std::string& packageFile) { return NoteStep(TRunStep::UsedUp, packageFile); }
@@ -302,7 +315,11 @@ bool TRunRecord::ReplaceWith(const std::string& path, const std::string& fresh, 
   }
   if (!MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
     const DWORD reason = GetLastError();
-    if (!aside.empty()) MoveFileA(aside.c_str(), path.c_str());
+    if (!aside.empty() && !MoveFileA(aside.c_str(), path.c_str())) {
+      // Still aside: its step stays, and the undo puts it back.
+      aside_[key] = aside;
+      return fail(reason);
+    }
     DropLastStep();
     return fail(reason);
   }
@@ -388,6 +405,7 @@ TUndoOutcome TRunRecord::Undo() {
   steps_.clear();
   open_.clear();
   aside_.clear();
+  putBackOwed_ = false;
   journal_.Remove();
   outcome_ = TUndoOutcome();
   return outcome;
@@ -396,6 +414,8 @@ TUndoOutcome TRunRecord::Undo() {
 bool TRunRecord::Complete(std::vector<std::string>& left, std::vector<std::string>* failed) {
   // Noted first: a run killed from here on is finished, not undone, by the next start. What
   // the open steps left is not needed then.
+  // An earlier file a failed write could not put back would be deleted with the others.
+  if (putBackOwed_) return false;
   std::vector<size_t> open;
   open.swap(open_);
   EndReservations();

@@ -46,7 +46,9 @@ class TRunRecord {
   // False when the entry could not be written: the caller takes the file away again.
   bool NoteNew(const std::string& path);
   // The write failed: what it left at `path` goes and the file set aside is put back now.
-  void PutBack(const std::string& path);
+  // False, with the system's reason, when that could not be done now: the step stays for the
+  // undo, and the run must stop (its completion would delete the earlier file).
+  bool PutBack(const std::string& path);
   // A package file the run has used up: it stays in the package untouched and is deleted only
   // on completion; nothing on undo.
   bool NoteUsedUp(const std::string& packageFile);
@@ -95,7 +97,8 @@ class TRunRecord {
   // The run is complete: the files set aside and used up are deleted. Those that cannot be
   // deleted now (a program that runs) are deleted at the next restart and go into `left`;
   // those that can be neither stay and go, with the reason, into `failed` when given.
-  // False, with nothing deleted, when the journal could not say so: the run is then undone.
+  // False, with nothing deleted, when the journal could not say so or a failed write's
+  // earlier file is not back in its place: the run is then undone.
   bool Complete(std::vector<std::string>& left, std::vector<std::string>* failed = nullptr);
 
   // Where the record is kept on disk, and why it is not when it is not (the run then goes
@@ -143,6 +146,7 @@ class TRunRecord {
   std::string journalPath_;  // kept for the failure box once the journal is gone
   bool journalTried_ = false;
   bool broken_ = false;
+  bool putBackOwed_ = false;  // a PutBack failed: the run may only be undone
 };
 
 // The texts of the boxes after an undo in the setup's language ([Messages]), English where

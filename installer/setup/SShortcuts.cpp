@@ -58,7 +58,7 @@ bool TInstallRun::CreateOneLink(int kind, const std::string& folderText, const s
                  ExpandTokens(f[3]), target, name))
     return true;
   // A link that could not be made leaves the earlier one in its place.
-  if (!noted.empty()) record.PutBack(noted);
+  if (!noted.empty() && !record.PutBack(noted)) StopForPutBack(noted);
   return false;
 }
 
@@ -94,6 +94,7 @@ void TInstallRun::CreateShortcuts() {
     std::string path;
     if (!CreateOneLink(kind, folderText, f, f[0], allUsers, path)) {
       AddSetupLogLine(std::string(kJoin) + " ... FAILED");
+      if (RunStopped()) return;
       continue;
     }
     if (PosNoCase("Check for New Update.lnk", path) > 0) WriteInfoValue("UnInstall", "CheckforNewUpdateLink", path);
@@ -125,6 +126,7 @@ void TInstallRun::CreateShortcuts() {
     const bool made = CreateOneLink(optional[i].kind, std::string(), main, form_.optionalLinks_[i].name, allUsers, path);
     if (made) AddUninstallLine("REMOVE_FILE(" + path + ")");
     if (optional[i].reportResult) AddSetupLogLine(std::string(kJoin) + (made ? " ... OK" : " ... FAILED"));
+    if (!made && RunStopped()) return;
   }
   if (s.RunAutoUpdateAtStartup() && !s.AutoUpdateExeFileName().empty()) {
     AddSetupLogLine("Create AutoUpdate link at StartUp:");
@@ -137,8 +139,8 @@ void TInstallRun::CreateShortcuts() {
       AddUninstallLine("REMOVE_FILE(" + path + ")");
       SetPostRunCommand(program, "/DELAY=120");
       WriteInfoValue("UnInstall", "StartUpLink", path);
-    } else if (!noted.empty()) {
-      record.PutBack(noted);
+    } else if (!noted.empty() && !record.PutBack(noted)) {
+      StopForPutBack(noted);
     }
   }
 }
