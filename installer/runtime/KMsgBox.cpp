@@ -519,13 +519,22 @@ void WarningBox(HWND owner, const std::string& text, const std::string& caption,
   ShowMessageBoxEx(owner, text, caption, btnText, charset, 48);
 }
 
+// A silent run asks nothing: the question is told, and nobody's answer is not a Yes.
+static bool NotAsked(const std::string& text, const char* answer) {
+  if (!ToldSilently(text)) return false;
+  g_silentTeller(std::string("Not asked in a silent run: taken as ") + answer + ".");
+  return true;
+}
+
 bool AskYesNo(HWND owner, const std::string& text, const std::string& caption, const std::string& btnText,
               int charset) {
+  if (NotAsked(text, "No")) return false;
   return ShowMessageBoxEx(owner, text, caption, btnText, charset, 36) == IDYES;
 }
 
 bool AskOkCancel(HWND owner, const std::string& text, const std::string& caption, const std::string& btnText,
                  int charset) {
+  if (NotAsked(text, "Cancel")) return false;
   return ShowMessageBoxEx(owner, text, caption, btnText, charset, 33) == IDOK;
 }
 

@@ -21,7 +21,8 @@ int ShowMessageBoxEx(HWND owner, const std::string& text, const std::string& cap
                      const std::string& btnText, int charset, DWORD flags);
 
 // A silent run shows no box: while a teller is set, ErrorBox and WarningBox hand it their
-// text as the box would show it (tags taken out) and return at once. Null: boxes show again.
+// text as the box would show it (tags taken out) and return at once; AskYesNo and AskOkCancel
+// tell their question the same way and answer No and Cancel. Null: boxes show again.
 void SetSilentBoxTeller(std::function<void(const std::string&)> teller);
 
 void ErrorBox(HWND owner, const std::string& text, const std::string& caption,

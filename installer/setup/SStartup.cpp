@@ -197,6 +197,8 @@ void RunAfterActions(const std::function<void()>& restart) {
 
 int SetupMain() {
   std::string message;
+  // A background update is silent before any script says so.
+  const bool background = BackgroundUpdateAsked(GetSwitchValue("/OriginalInfoFile="));
   const std::string path = GetExeDir(true) + GetSetupScriptFileName();
   if (!FileExists(path)) message = path + "\\\\nScript file not found.\\\\n\\\\nSetup Aborted!";
   const std::string unreadable = path + "\\\\nError reading script file.\\\\n\\\\nSetup Aborted!";
@@ -210,15 +212,14 @@ int SetupMain() {
   if (message.empty() && script->HoldsBinary())
     message = path + "\\\\nScript file holds binary data.\\\\n\\\\nSetup Aborted!";
   // A silent run shows no box: what a box would say goes to the log and the debug channel.
-  const bool silent = message.empty() &&
-                      (script->SilentSetup() || BackgroundUpdateAsked(GetSwitchValue("/OriginalInfoFile=")));
+  const bool silent = background || (message.empty() && script->SilentSetup());
   if (silent) SetSilentBoxTeller(TellSilently);
   if (message.empty()) {
     SelectLanguage(*script);
     message = StartupRefusal(*script, SystemStartupFacts());
-    // Refused: a silent run says so in its exit code.
-    if (!message.empty() && silent) g_exitCode = kExitRunFailed;
   }
+  // Refused: a silent run says so in its exit code.
+  if (!message.empty() && silent) g_exitCode = kExitRunFailed;
   if (message.empty()) {
     // A run that did not end is undone before anything reads what it changed.
     RecoverEarlierRuns(*script);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "KMsgBox.h"
 #include "TestTool.h"
@@ -139,6 +140,36 @@ TEST(KMsgBox, TitleBarCloseAnswersNeitherYesNorOk) {
   int id = WithBox([] { return ShowMsgBox(nullptr, "x", "x", 3, kDefaultBtnText); },
                    [](HWND box) { tt::CloseWindowNow(box); });
   EXPECT_EQ(id, 0);
+}
+
+// A silent run shows no box and waits for nobody: every box, a question too, goes to the
+// teller as its text, and a question nobody can answer is taken as No or Cancel.
+TEST(KMsgBox, ASilentRunTellsEveryBoxAndAsksNothing) {
+  std::vector<std::string> told;
+  SetSilentBoxTeller([&](const std::string& text) { told.push_back(text); });
+  // A box that shows anyway fails the row and is closed, so that the row ends.
+  std::atomic<bool> done{false};
+  std::thread user([&] {
+    while (!done) {
+      for (HWND box : tt::FindWindows("KMsgBox", GetCurrentProcessId())) {
+        ADD_FAILURE() << "a box showed: " << tt::RichText(box);
+        tt::CloseWindowNow(box);
+      }
+      Sleep(20);
+    }
+  });
+  const bool yes = AskYesNo(KMSG_OWNER_ACTIVE, "Install the <b>extras</b>?", "Confirm", kDefaultBtnText, 0);
+  const bool ok = AskOkCancel(nullptr, "Go on?", "Confirm", kDefaultBtnText, 0);
+  WarningBox(KMSG_OWNER_TITLED, "Kept for later.", "Warning", kDefaultBtnText, 0);
+  done = true;
+  user.join();
+  SetSilentBoxTeller(nullptr);
+  EXPECT_FALSE(yes);
+  EXPECT_FALSE(ok);
+  const std::vector<std::string> expected = {"Install the extras?", "Not asked in a silent run: taken as No.",
+                                             "Go on?", "Not asked in a silent run: taken as Cancel.",
+                                             "Kept for later."};
+  EXPECT_EQ(told, expected);
 }
 
 TEST(KMsgBox, BodyTagsAndTitledWrapping) {

@@ -20,29 +20,44 @@ std::string Dir(const std::string& exe) { return exe.substr(0, exe.find_last_of(
 
 }  // namespace
 
+// A background update is silent from its start: no box, and the exit code says it failed.
 TEST(SetupStart, ScriptMissingOrUnreadableGivesOneBox) {
   struct Case {
     const char* script;  // null: no Setup.txt
     bool locked;         // Setup.txt held open with no sharing while Setup runs
+    bool background;     // started as a background update
     const char* words;
   };
   const Case cases[] = {
-      {nullptr, false, "Script file not found."},
-      {"SET_PROG_NAME(Demo)\r\n", true, "Error reading script file."},
+      {nullptr, false, false, "Script file not found."},
+      {"SET_PROG_NAME(Demo)\r\n", true, false, "Error reading script file."},
+      {nullptr, false, true, "Script file not found."},
+      {"SET_PROG_NAME(Demo)\r\n", true, true, "Error reading script file."},
   };
   int n = 0;
   for (const auto& c : cases) {
     const std::string exe = SetupCopy("setup_noscript" + std::to_string(n++), c.script);
     const std::string script = Dir(exe) + "Setup.txt";
+    std::string args;
+    if (c.background) {
+      CreateDirectoryA((Dir(exe) + "old").c_str(), nullptr);
+      tt::WriteFile(Dir(exe) + "old\\app.info", "[NewSetup]\r\nBackgroundUpdate=1\r\n");
+      args = "/OriginalInfoFile=" + Dir(exe) + "old\\app.dat";
+    }
     HANDLE lock = c.locked ? CreateFileA(script.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
                            : INVALID_HANDLE_VALUE;
     ASSERT_EQ(c.locked, lock != INVALID_HANDLE_VALUE);
-    const auto r = RunSetup(exe);
+    const auto r = RunSetup(exe, args);
     if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+    EXPECT_TRUE(r.wizards.empty()) << c.words;
+    if (c.background) {
+      EXPECT_TRUE(r.boxes.empty()) << c.words;
+      EXPECT_EQ(r.exitCode, 1) << c.words;
+      continue;
+    }
     ASSERT_EQ(r.boxes.size(), 1u) << c.words;
     EXPECT_EQ(r.boxes[0].caption, "Error");
     EXPECT_EQ(r.boxes[0].text, TitledText("Error", script + "\r\n" + c.words + "\r\n\r\nSetup Aborted!"));
-    EXPECT_TRUE(r.wizards.empty()) << c.words;
     EXPECT_EQ(r.exitCode, 0);
   }
 }
