@@ -738,39 +738,52 @@ TEST(StopShort, OverAServerThatReadsWhatStandsEachStopLeavesItAsItWas) {
 }
 
 // v1 registered a server that reads CurVer and retires the older program id; v2's Setup,
-// with the next version, is killed while it applies that server's registration (the key of
-// the version-independent program id tells), and the next start takes the run back: the
-// registry is exactly as before v2, v1's program id and class byte for byte.
+// with the next version, is killed once it has applied that server's registration, while a
+// second server, which no capture can take, registers itself and waits; the next start
+// takes the run back: the registry is exactly as before v2, v1's program id and class byte
+// for byte, and the waiting server never wrote.
 TEST(StopShort, KilledDuringARegistrationsApplyLeavesTheRegistryAsItWas) {
   tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   CleanMachine(disk);
-  const std::string progId = kClasses + "KvCurVer.Server";
+  const std::string progId = kClasses + "KvCurVer.Server", other = "HKEY_USERS\\KvTrialOtherUser";
   for (const char* k : {"KvCurVer.Server", "KvCurVer.Server.1", "KvCurVer.Server.2"}) DeleteRegKey(kClasses + k);
+  DeleteRegKey(other);
   const Package v1 = MakePackage("v1", 1, kApp, "|2*ocom1.dll", "SET_SILENT_SETUP;\r\n",
                                  {{"ocom1.dll", Read(tt::ProgramDir() + "kv_curver1.dll")}});
   tt::Process setup = tt::Start("\"" + v1.exe + "\"");
   ASSERT_EQ(tt::WaitExit(setup, 60000), 0);
   ASSERT_EQ(ReadRegValue(progId + "\\CurVer", "", ""), "KvCurVer.Server.1");
-  const Package p = MakePackage("v2", 2, kApp, "|2*ocom2.dll", "",
-                                {{"ocom2.dll", Read(tt::ProgramDir() + "kv_curver2.dll")}});
-  const State before = Snapshot({disk.root, p.dir}, true);
-  HKEY watched;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "KvCurVer.Server", 0, KEY_NOTIFY, &watched), ERROR_SUCCESS);
-  const HANDLE changed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  ASSERT_EQ(RegNotifyChangeKeyValue(watched, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, changed, TRUE),
+  const Package p = MakePackage("v2", 2, kApp, "|2*ocom2.dll|2*ohold.dll", "",
+                                {{"ocom2.dll", Read(tt::ProgramDir() + "kv_curver2.dll")},
+                                 {"ohold.dll", Read(tt::ProgramDir() + "kv_holdserver.dll")}});
+  // The mark the waiting server looks for is volatile: no copy of the registry holds it.
+  HKEY mark;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KvHoldRegistration", 0, nullptr, REG_OPTION_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &mark, nullptr),
             ERROR_SUCCESS);
-  KillOnceReached(p, [&](DWORD) { EXPECT_EQ(WaitForSingleObject(changed, 60000), WAIT_OBJECT_0); });
-  RegCloseKey(watched);
-  CloseHandle(changed);
+  RegCloseKey(mark);
+  const HANDLE in = CreateEventA(nullptr, TRUE, FALSE, "KvHoldServerIn");
+  const HANDLE go = CreateEventA(nullptr, TRUE, FALSE, "KvHoldServerGo");
+  ASSERT_TRUE(in && go);
+  const State before = Snapshot({disk.root, p.dir}, true);
+  KillOnceReached(p, [&](DWORD) {
+    EXPECT_EQ(WaitForSingleObject(in, 60000), WAIT_OBJECT_0);
+    EXPECT_EQ(ReadRegValue(progId + "\\CurVer", "", ""), "KvCurVer.Server.2");
+  });
   const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
   ASSERT_EQ(r.boxes.size(), 1u) << BoxTexts(r);
   EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;
   const std::string diff = Differences(before, Snapshot({disk.root, p.dir}, true));
   EXPECT_TRUE(diff.empty()) << diff;
+  EXPECT_FALSE(RegKeyExists(other));
+  CloseHandle(in);
+  CloseHandle(go);
+  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\KvHoldRegistration");
   UninstallEarlier(kApp);
   EXPECT_FALSE(RegKeyExists(progId));
   for (const char* k : {"KvCurVer.Server", "KvCurVer.Server.1", "KvCurVer.Server.2"}) DeleteRegKey(kClasses + k);
+  DeleteRegKey(other);
   CleanMachine(disk);
 }
 

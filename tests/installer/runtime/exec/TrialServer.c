@@ -8,7 +8,9 @@
    ProgramFilesDir, and writes its class with a value made of it; OTHER_USER writes a key of
    its own right below HKEY_USERS, which no copy holds. CRASHES, HANGS and
    LOOPS_MAIN crash or hang in DllRegisterServer (setting the event KvHangServerIn first),
-   or loop in DllMain. Each names its own file;
+   or loop in DllMain. HOLDS_REAL: a call that finds the volatile key
+   HKCU\Software\KvHoldRegistration (which no saved copy of the registry holds) first sets
+   the event KvHoldServerIn and waits for KvHoldServerGo. Each names its own file;
    unregistering takes its keys away. */
 #include <windows.h>
 #include <ole2.h>
@@ -46,6 +48,20 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void) {
   char path[MAX_PATH];
   BOOL ok;
   if (!GetModuleFileNameA(g_self, path, sizeof path)) return E_FAIL;
+#ifdef HOLDS_REAL
+  {
+    HKEY mark;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\KvHoldRegistration", 0, KEY_READ, &mark) == ERROR_SUCCESS) {
+      HANDLE in = OpenEventA(EVENT_MODIFY_STATE, FALSE, "KvHoldServerIn");
+      HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, "KvHoldServerGo");
+      RegCloseKey(mark);
+      if (in) SetEvent(in);
+      if (go) WaitForSingleObject(go, 60000);
+      if (in) CloseHandle(in);
+      if (go) CloseHandle(go);
+    }
+  }
+#endif
 #if defined(CRASHES)
   (void)ok;
   (void)SetText;
