@@ -910,11 +910,14 @@ void TInstallRun::RaiseSharedCount(const std::string& file) {
   RecordBroken();
 }
 
+// The copy page's labels and overall bar are drawn at most this often.
+const DWORD kCopyUiMs = 100;
+
 TProgressProc TSDialogForm::FileProgress() {
   return [this](int32_t mode, int32_t lo, int32_t hi, int32_t pos, int32_t) {
     if (mode != 0) return;
     // A long file keeps the labels current; the bar has its own 50 ms pace.
-    const bool labels = GetTickCount() - lastUi_ >= 50;
+    const bool labels = GetTickCount() - lastUi_ >= kCopyUiMs;
     if (labels) ShowCopyProgress(copyDest_);
     if (!labels && GetTickCount() - lastBar2_ < 50 && pos < hi) return;
     lastBar2_ = GetTickCount();
@@ -925,9 +928,9 @@ TProgressProc TSDialogForm::FileProgress() {
 
 void TSDialogForm::ShowCopyProgress(const std::string& dest) {
   copyDest_ = dest;
-  // Drawn at most every 50 ms: painting each file would cost more than copying it.
+  // Drawn at most ten times a second: painting each file would cost more than copying it.
   const DWORD now = GetTickCount();
-  if (uiShown_ && now - lastUi_ < 50) return;
+  if (uiShown_ && now - lastUi_ < kCopyUiMs) return;
   uiShown_ = true;
   lastUi_ = now;
   fileLabel->SetCaption(ExtractFileName(dest));
