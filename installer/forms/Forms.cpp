@@ -4,17 +4,29 @@
 
 #include <commctrl.h>
 
+#include <mutex>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
-const char kObjectProp[] = "KForms.Object";
 const UINT kReleaseMsg = WM_APP + 0x3F00;
 const DWORD kRtlBits = WS_EX_RTLREADING | WS_EX_RIGHT | WS_EX_LEFTSCROLLBAR;
 
 std::set<std::string>& RegisteredClasses() {
   static std::set<std::string> names;
   return names;
+}
+
+// The control of each attached window. Kept in the process: a window property would cost a
+// round trip to the window server for every message.
+struct TAttached {
+  std::mutex lock;
+  std::unordered_map<HWND, TControl*> controls;
+};
+TAttached& Attached() {
+  static TAttached* attached = new TAttached;  // outlives the controls destroyed at exit
+  return *attached;
 }
 
 std::map<UINT_PTR, TTimer*>& Timers() {
@@ -222,17 +234,27 @@ TControl::~TControl() {
 
 TControl* TControl::FromHandle(HWND wnd) {
   if (!wnd) return nullptr;
-  return static_cast<TControl*>(GetPropA(wnd, kObjectProp));
+  TAttached& a = Attached();
+  std::lock_guard<std::mutex> hold(a.lock);
+  const auto it = a.controls.find(wnd);
+  return it == a.controls.end() ? nullptr : it->second;
 }
 
 void TControl::Attach(HWND wnd) {
   wnd_ = wnd;
-  SetPropA(wnd, kObjectProp, this);
+  TAttached& a = Attached();
+  std::lock_guard<std::mutex> hold(a.lock);
+  a.controls[wnd] = this;
 }
 
 void TControl::Detach() {
   if (!wnd_) return;
-  RemovePropA(wnd_, kObjectProp);
+  {
+    TAttached& a = Attached();
+    std::lock_guard<std::mutex> hold(a.lock);
+    const auto it = a.controls.find(wnd_);
+    if (it != a.controls.end() && it->second == this) a.controls.erase(it);
+  }
   if (oldProc_ && oldProc_ != DefWindowProcA &&
       reinterpret_cast<WNDPROC>(GetWindowLongPtrA(wnd_, GWLP_WNDPROC)) == ControlProc)
     SetWindowLongPtrA(wnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc_));

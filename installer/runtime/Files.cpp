@@ -226,10 +226,10 @@ void ListTree(const std::string& folder, std::string& list) {
 
 }  // namespace
 
-void SetHandleDate(HANDLE h, uint32_t date) {
+bool SetHandleDate(HANDLE h, uint32_t date) {
   FILETIME local, utc;
-  if (DosDateTimeToFileTime(HIWORD(date), LOWORD(date), &local) && LocalFileTimeToFileTime(&local, &utc))
-    SetFileTime(h, nullptr, nullptr, &utc);
+  return DosDateTimeToFileTime(HIWORD(date), LOWORD(date), &local) && LocalFileTimeToFileTime(&local, &utc) &&
+         SetFileTime(h, nullptr, nullptr, &utc);
 }
 
 std::string ShortPath(const std::string& path) {
@@ -772,7 +772,7 @@ HANDLE CreateExactFile(const std::string& path) {
   InitializeObjectAttributes(&attr, &name, 0, nullptr, nullptr);
   IO_STATUS_BLOCK io;
   HANDLE h = nullptr;
-  const NTSTATUS status = nt.create(&h, GENERIC_WRITE | SYNCHRONIZE, &attr, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+  const NTSTATUS status = nt.create(&h, GENERIC_WRITE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attr, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_CREATE,
                                     FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
   nt.release(&name);
@@ -788,6 +788,14 @@ bool SetFileInfo(HANDLE file, T& info, int kind) {
 }
 
 }  // namespace
+
+void TCopyFinish::Mark(HANDLE out, uint64_t bytes) {
+  FILETIME left;
+  // A date set by hand stays when the file is closed.
+  marked = GetFileTime(out, nullptr, nullptr, &left) != 0;
+  size = bytes;
+  written = (uint64_t(left.dwHighDateTime) << 32) | left.dwLowDateTime;
+}
 
 // Gives an open file its attributes through the handle, without opening it again by name.
 bool SetAttributesOf(HANDLE file, DWORD attributes) {
@@ -822,6 +830,7 @@ bool ChangeName(const std::string& path, const std::function<bool()>& change) {
 
 bool CopyIntoFile(const std::string& source, HANDLE out, TCopyFinish& finish) {
   finish.attributesSet = false;
+  finish.marked = false;
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   HANDLE in =
       CreateFileA(source.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -829,6 +838,7 @@ bool CopyIntoFile(const std::string& source, HANDLE out, TCopyFinish& finish) {
   if (ok) {
     // One buffer for the whole run: a fresh one for every file costs more than a small file's copy.
     static std::vector<char> buffer(256 * 1024);
+    uint64_t bytes = 0;
     for (;;) {
       DWORD got = 0;
       if (!ReadFile(in, buffer.data(), DWORD(buffer.size()), &got, nullptr)) ok = false;
@@ -837,10 +847,12 @@ bool CopyIntoFile(const std::string& source, HANDLE out, TCopyFinish& finish) {
         ok = false;
         break;
       }
+      bytes += got;
     }
     FILETIME written;
-    if (ok && GetFileTime(in, nullptr, nullptr, &written)) SetFileTime(out, nullptr, nullptr, &written);
+    const bool dated = ok && GetFileTime(in, nullptr, nullptr, &written) && SetFileTime(out, nullptr, nullptr, &written);
     if (ok) finish.attributesSet = SetAttributesOf(out, finish.attributes);
+    if (dated) finish.Mark(out, bytes);
   }
   DWORD reason = GetLastError();
   // The destination is whole only once its close succeeded.
@@ -862,7 +874,9 @@ void ListFolder(const std::string& folder, TFolderNames& names) {
   if (h == INVALID_HANDLE_VALUE) return;
   names.Reset(folder);
   do {
-    names.Add(fd.cFileName, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    names.Add(fd.cFileName, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+              (uint64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow,
+              (uint64_t(fd.ftLastWriteTime.dwHighDateTime) << 32) | fd.ftLastWriteTime.dwLowDateTime);
   } while (FindNextFileA(h, &fd));
   if (GetLastError() != ERROR_NO_MORE_FILES) names.Reset(std::string());
   FindClose(h);

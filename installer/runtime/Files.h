@@ -27,7 +27,7 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // DOS date-time stamp (date high word, time low word) of the first match; 0 when none.
 uint32_t GetFileDate(const std::string& mask);
 // Sets the last-write time of an open file (a HANDLE) from a DOS date-time stamp.
-void SetHandleDate(void* handle, uint32_t date);
+bool SetHandleDate(void* handle, uint32_t date);
 int64_t GetChunkSize(int64_t size, int64_t parts, int64_t cap);
 
 std::string LoadFileToString(const std::string& path, const TProgressProc& progress = nullptr);
@@ -106,10 +106,16 @@ bool SetAttributesOf(HANDLE file, DWORD attributes);
 // and the attributes are set again through a handle once the change is made.
 bool ChangeName(const std::string& path, const std::function<bool()>& change);
 // What the direct copy does beyond the bytes, through the handle it holds: the destination's
-// attributes (`attributesSet` tells whether they were set).
+// attributes (`attributesSet` tells whether they were set), and the mark of the file as it is
+// left, once its date was set (`marked`).
 struct TCopyFinish {
   DWORD attributes = FILE_ATTRIBUTE_NORMAL;
   bool attributesSet = false;
+  bool marked = false;
+  uint64_t size = 0, written = 0;
+  // Once the date of `out`, a file written from its start, is set: its mark is the bytes
+  // written and the date it reports (the handle needs FILE_READ_ATTRIBUTES).
+  void Mark(HANDLE out, uint64_t bytes);
 };
 // Copies the source's bytes and last-write time into `out`, which it closes; the source is
 // only read. A failure leaves its reason as the last error.

@@ -18,13 +18,18 @@ void TFolderNames::Reset(const std::string& folder) {
   entries_.clear();
 }
 
-void TFolderNames::Add(const std::string& name, bool folder) {
-  if (PlainName(name)) entries_[LowerCase(name)] = folder;
+void TFolderNames::Add(const std::string& name, bool folder, uint64_t size, uint64_t written) {
+  if (!PlainName(name)) return;
+  TEntry& e = entries_[LowerCase(name)];
+  e.folder = folder;
+  e.listed = true;
+  e.size = size;
+  e.written = written;
 }
 
 void TFolderNames::Note(const std::string& path) {
   std::string key;
-  if (Covers(path, key)) entries_[key] = false;
+  if (Covers(path, key)) entries_[key] = TEntry();
 }
 
 void TFolderNames::Forget(const std::string& path) {
@@ -42,5 +47,15 @@ TFolderNames::Kind TFolderNames::KindOf(const std::string& path) const {
   std::string key;
   if (!Covers(path, key)) return Unknown;
   const auto it = entries_.find(key);
-  return it == entries_.end() ? Absent : it->second ? Folder : File;
+  return it == entries_.end() ? Absent : it->second.folder ? Folder : File;
+}
+
+bool TFolderNames::FactsOf(const std::string& path, uint64_t& size, uint64_t& written) const {
+  std::string key;
+  if (!Covers(path, key)) return false;
+  const auto it = entries_.find(key);
+  if (it == entries_.end() || it->second.folder || !it->second.listed) return false;
+  size = it->second.size;
+  written = it->second.written;
+  return true;
 }

@@ -315,7 +315,10 @@ bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 unsigned g_freshCounter = 0;
 
 // Deletes the name `path`; a second name of an installed file leaves that file's attributes.
+// Only a name that its attributes keep (read-only) needs them looked at.
 bool DeleteName(const std::string& path) {
+  if (DeleteFileA(path.c_str())) return true;
+  if (GetLastError() != ERROR_ACCESS_DENIED) return false;
   return ChangeName(path, [&path] { return DeleteFileA(path.c_str()) != 0; });
 }
 

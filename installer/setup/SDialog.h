@@ -269,6 +269,7 @@ class TSDialogForm : public TForm {
   DWORD lastPump_ = 0;
   DWORD lastBar2_ = 0;    // the file progress bar's own pace
   std::string copyDest_;  // the file being copied
+  std::string folderShown_;  // the folder label's text
   TTimer* copyTimer_;
   TTimer* stopTimer_;
 };

@@ -170,6 +170,7 @@ uint32_t DosDateOf(const FILETIME& written) {
 bool UnpackFile(const std::string& packed, const std::string& dest, HANDLE out, uint32_t date,
                 const TProgressProc& progress, std::string& error, bool& damaged, TCopyFinish& finish) {
   finish.attributesSet = false;
+  finish.marked = false;
   error.clear();
   damaged = false;
   HANDLE in = CreateFileA(packed.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -187,7 +188,7 @@ bool UnpackFile(const std::string& packed, const std::string& dest, HANDLE out, 
   }
   // Only a file it makes itself: what it would delete on a failure is then its own.
   if (out == INVALID_HANDLE_VALUE)
-    out = CreateFileA(dest.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    out = CreateFileA(dest.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     const DWORD reason = GetLastError();
     CloseHandle(in);
@@ -196,6 +197,7 @@ bool UnpackFile(const std::string& packed, const std::string& dest, HANDLE out, 
   }
   bool readFailed = false;
   DWORD reason = ERROR_WRITE_FAULT;
+  uint64_t bytes = 0;
   const bool ok = InflateStream(
       [&](char* buffer, size_t room) -> long {
         DWORD got = 0;
@@ -205,13 +207,15 @@ bool UnpackFile(const std::string& packed, const std::string& dest, HANDLE out, 
       },
       uint64_t(size.QuadPart),
       [&](const char* data, size_t count) {
+        bytes += count;
         if (WriteWhole(out, data, DWORD(count))) return true;
         reason = GetLastError();
         return false;
       },
       progress, error, damaged);
-  if (ok && date) SetHandleDate(out, date);
+  const bool dated = ok && date && SetHandleDate(out, date);
   if (ok && finish.attributes) finish.attributesSet = SetAttributesOf(out, finish.attributes);
+  if (dated) finish.Mark(out, bytes);
   CloseHandle(out);
   CloseHandle(in);
   if (ok) return true;
@@ -806,6 +810,7 @@ bool TInstallRun::CopyOneFile(const TCopyRequest& request, bool& delayed) {
     if (!copied) reason = GetLastError();
   }
   if (copied) {
+    if (finish.marked) run.record.Written(dest, finish.size, finish.written);
     if (!same) run.destNames.Note(dest);
     AddSetupLogLine(std::string(kJoin) + " ... OK");
     if ((!same || unpacked) && !finish.attributesSet && !moved) SetFileAttributesA(dest.c_str(), attributes);
@@ -917,11 +922,14 @@ void TInstallRun::RaiseSharedCount(const std::string& file) {
   RecordBroken();
 }
 
+// The copy page's labels and overall bar are drawn at most this often.
+const DWORD kCopyUiMs = 100;
+
 TProgressProc TSDialogForm::FileProgress() {
   return [this](int32_t mode, int32_t lo, int32_t hi, int32_t pos, int32_t) {
     if (mode != 0) return;
     // A long file keeps the labels current; the bar has its own 50 ms pace.
-    const bool labels = GetTickCount() - lastUi_ >= 50;
+    const bool labels = GetTickCount() - lastUi_ >= kCopyUiMs;
     if (labels) ShowCopyProgress(copyDest_);
     if (!labels && GetTickCount() - lastBar2_ < 50 && pos < hi) return;
     lastBar2_ = GetTickCount();
@@ -932,13 +940,18 @@ TProgressProc TSDialogForm::FileProgress() {
 
 void TSDialogForm::ShowCopyProgress(const std::string& dest) {
   copyDest_ = dest;
-  // Drawn at most every 50 ms: painting each file would cost more than copying it.
+  // Drawn at most ten times a second: painting each file would cost more than copying it.
   const DWORD now = GetTickCount();
-  if (uiShown_ && now - lastUi_ < 50) return;
+  if (uiShown_ && now - lastUi_ < kCopyUiMs) return;
   uiShown_ = true;
   lastUi_ = now;
   fileLabel->SetCaption(ExtractFileName(dest));
-  folderLabel->SetCaption(ExtractFileDir(dest));
+  // A folder holds many files: its label is drawn again only when it changes.
+  const std::string folder = ExtractFileDir(dest);
+  if (folder != folderShown_) {
+    folderShown_ = folder;
+    folderLabel->SetCaption(folder);
+  }
   progressBar1->SetPosition(run_ ? run_->filesStepped : 0);
   progressBar2->SetRange(0, 10);
   progressBar2->SetPosition(0);
@@ -1055,15 +1068,23 @@ bool TInstallRun::LocateSourceFile(std::string& source) {
       return true;
     }
     const std::string packed = folder + name + "._z";
-    // One look tells whether it is there, its size and its date.
-    WIN32_FILE_ATTRIBUTE_DATA facts;
-    if (!ListedFileExists(packed) || !GetFileAttributesExA(packed.c_str(), GetFileExInfoStandard, &facts) ||
-        (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-      continue;
+    // The package's listing tells whether it is there, its size and its date; elsewhere one
+    // look does.
+    if (!ListedFileExists(packed)) continue;
+    uint64_t size = 0, written = 0;
+    if (!sourceNames.FactsOf(packed, size, written)) {
+      WIN32_FILE_ATTRIBUTE_DATA facts;
+      if (!GetFileAttributesExA(packed.c_str(), GetFileExInfoStandard, &facts) ||
+          (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        continue;
+      size = (uint64_t(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow;
+      written = (uint64_t(facts.ftLastWriteTime.dwHighDateTime) << 32) | facts.ftLastWriteTime.dwLowDateTime;
+    }
+    const FILETIME writtenTime = {DWORD(written), DWORD(written >> 32)};
     // Only large files report their progress.
-    const bool large = facts.nFileSizeHigh || facts.nFileSizeLow > 1048576;
+    const bool large = size > 1048576;
     const TProgressProc progress = large ? form_.FileProgress() : TProgressProc();
-    const uint32_t date = DosDateOf(facts.ftLastWriteTime);
+    const uint32_t date = DosDateOf(writtenTime);
     std::string error;
     bool damaged = false;
     // Straight into place while the destination is not there: a damaged stream then leaves
@@ -1079,6 +1100,7 @@ bool TInstallRun::LocateSourceFile(std::string& source) {
           RecordBroken();
           return false;
         }
+        if (finish.marked) run.record.Written(run.unpackInto, finish.size, finish.written);
         run.unpackedInPlace = true;
         run.unpackAttributesSet = finish.attributesSet;
         return true;

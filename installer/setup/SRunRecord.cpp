@@ -114,7 +114,12 @@ std::string TRunRecord::Settle(bool registryNext) {
   size_t still = 0;
   for (size_t i = 0; i < open_.size(); ++i) {
     TStep& s = steps_[open_[i]];
-    if (!TakeAfter(s.entry, registryNext && IsRegistry(s.entry.kind))) {
+    if (s.given) {
+      s.given = false;
+      s.entry.fileAfter = true;
+      s.entry.fileSize = s.givenSize;
+      s.entry.fileWritten = s.givenWritten;
+    } else if (!TakeAfter(s.entry, registryNext && IsRegistry(s.entry.kind))) {
       open_[still++] = open_[i];
       continue;
     }
@@ -136,8 +141,12 @@ bool TRunRecord::Reopen(const std::string& path) {
     if (s.undo || (s.entry.kind != TRunStep::NewFile && s.entry.kind != TRunStep::Aside) ||
         Key(s.entry.path) != key)
       continue;
-    // One not taken yet, or one the run keeps writing, has nothing to take back.
-    if (!s.entry.fileAfter) return true;
+    // One not taken yet, or one the run keeps writing, has nothing to take back; what the
+    // writer gave of it no longer holds.
+    if (!s.entry.fileAfter) {
+      s.given = false;
+      return true;
+    }
     s.entry.fileAfter = false;
     open_.push_back(i);
     // On the disk before the file changes: a run killed from here deletes it.
@@ -151,6 +160,7 @@ void TRunRecord::FilesMayChange() {
   bool written = false;
   for (size_t i = 0; i < steps_.size(); ++i) {
     TStep& s = steps_[i];
+    s.given = false;
     if (s.undo || (s.entry.kind != TRunStep::NewFile && s.entry.kind != TRunStep::Aside) || !s.entry.fileAfter)
       continue;
     s.entry.fileAfter = false;
@@ -202,6 +212,18 @@ bool TRunRecord::Commit() {
   if (broken_) return false;
   if (journal_.IsOpen() && !journal_.Flush()) broken_ = true;
   return !broken_;
+}
+
+void TRunRecord::Written(const std::string& path, uint64_t size, uint64_t written) {
+  const std::string key = Key(path);
+  for (size_t i = open_.size(); i-- > 0;) {
+    TStep& s = steps_[open_[i]];
+    if ((s.entry.kind != TRunStep::NewFile && s.entry.kind != TRunStep::Aside) || Key(s.entry.path) != key) continue;
+    s.given = true;
+    s.givenSize = size;
+    s.givenWritten = written;
+    return;
+  }
 }
 
 void TRunRecord::EndReservations() {

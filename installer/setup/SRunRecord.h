@@ -81,6 +81,10 @@ class TRunRecord {
   bool Reserve(const std::string& path);
   // Writes and flushes what the journal holds; false (the record broken) when it could not.
   bool Commit();
+  // The run has just written its file at `path` and leaves it so: `size` and `written` (its
+  // last-write time), as the handle that wrote it gave them, are what the change left; the
+  // file is not looked up again for them.
+  void Written(const std::string& path, uint64_t size, uint64_t written);
   // The files reserved and not made: their entries are taken back, with the next write.
   void EndReservations();
   // Any other change of the process's own state, with what undoes it (not on disk).
@@ -114,6 +118,8 @@ class TRunRecord {
     TRunEntry entry;
     std::function<void()> undo;  // in-process state only: not in the journal
     size_t line = kNoLine;       // its entry's number in the journal
+    bool given = false;          // what its change left is known (Written), not yet taken
+    uint64_t givenSize = 0, givenWritten = 0;
   };
   // Writes the entry to the journal before its change is made, and keeps it; false (and the
   // entry not kept) when it could not be written. `after`: what its change leaves is taken

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Files.h"
+#include "RunJournal.h"
 #include "TestTool.h"
 #include "Utils.h"
 
@@ -482,4 +483,24 @@ TEST(Files, DirectCopyFailsWhenTheDestinationDoesNotClose) {
   EXPECT_TRUE(tt::ReadFile(dir + "source.txt", text) && text == "payload");
   SetHandleInformation(out, HANDLE_FLAG_PROTECT_FROM_CLOSE, 0);
   CloseHandle(out);
+}
+
+// The direct copy's mark, taken through the handle that wrote the file, is the one the file
+// shows by name once it is closed: what the journal keeps of a new file.
+TEST(Files, DirectCopyMarksTheFileAsItIsLeft) {
+  const std::string dir = tt::ScratchDir("files_copymark") + "\\";
+  for (size_t size : {size_t(0), size_t(5), size_t(600 * 1024)}) {
+    SCOPED_TRACE(size);
+    const std::string source = dir + "source" + std::to_string(size), dest = dir + "dest" + std::to_string(size);
+    ASSERT_TRUE(tt::WriteFile(source, Pattern(size)));
+    TCopyFinish finish;
+    ASSERT_TRUE(CopyIntoFile(source, CreateExactFile(dest), finish));
+    ASSERT_TRUE(finish.marked);
+    uint64_t onDisk = 0, written = 0;
+    ASSERT_TRUE(ReadFileMark(dest, onDisk, written));
+    EXPECT_EQ(onDisk, uint64_t(size));
+    EXPECT_EQ(finish.size, onDisk);
+    EXPECT_EQ(finish.written, written);
+    EXPECT_EQ(Content(dest), Pattern(size));
+  }
 }

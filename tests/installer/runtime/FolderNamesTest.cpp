@@ -35,4 +35,20 @@ TEST(FolderListing, AnswersOnlyForPlainNamesDirectlyInItsFolder) {
   for (const auto& r : rows) EXPECT_EQ(names.KindOf(r.path), r.kind) << r.path;
 }
 
+TEST(FolderListing, GivesTheSizeAndDateOnlyOfTheFilesItListed) {
+  TFolderNames names;
+  names.Reset("C:\\Package");
+  names.Add("Big.dat._z", false, 5000000000ull, 132000000000000000ull);
+  names.Add("Sub", true, 0, 7);
+  names.Add("made.txt", false, 3, 4);
+  names.Note("C:\\Package\\made.txt");  // made since: the listing's facts no longer hold
+  uint64_t size = 1, written = 1;
+  EXPECT_TRUE(names.FactsOf("c:\\package\\BIG.DAT._Z", size, written));
+  EXPECT_EQ(size, 5000000000ull);
+  EXPECT_EQ(written, 132000000000000000ull);
+  for (const char* path : {"C:\\Package\\Sub", "C:\\Package\\made.txt", "C:\\Package\\missing.dat",
+                           "C:\\Other\\Big.dat._z"})
+    EXPECT_FALSE(names.FactsOf(path, size, written)) << path;
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "RegOp.h"
 #include "RegRestore.h"
 #include "RunJournal.h"
+#include "SRunRecord.h"
 #include "SetupTestUtil.h"
 #include "TestTool.h"
 #include "Utils.h"
@@ -1716,4 +1717,40 @@ void OtherWritersRounds(Recovery recovery) {
 TEST(StopShort, OtherWritersKeepTheirWritesThroughAnUndoBySetup) { OtherWritersRounds(Recovery::Setup); }
 TEST(StopShort, OtherWritersKeepTheirWritesThroughAnUndoByTheEarlierUninstaller) {
   OtherWritersRounds(Recovery::EarlierUninstaller);
+}
+
+// A new file's mark, given by the handle that wrote it, holds only until the run writes the
+// file again: an undo deletes the run's file as the run left it, whichever write was last,
+// and keeps one another program changed since.
+TEST(StopShort, UndoJudgesANewFileByTheMarkOfTheRunsLastWrite) {
+  enum class After { Nothing, RunReplaces, OtherWrites };
+  const struct {
+    const char* name;
+    After after;
+    bool kept;
+  } rows[] = {{"as written", After::Nothing, false},
+              {"replaced by the run", After::RunReplaces, false},
+              {"changed by another program", After::OtherWrites, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string dir = tt::ScratchDir(std::string("record_mark_") + row.name) + "\\";
+    const std::string file = dir + "file.txt", source = dir + "source.txt", fresh = dir + "fresh.txt";
+    ASSERT_TRUE(tt::WriteFile(source, "first"));
+    TRunRecord record(dir + "runs");
+    ASSERT_TRUE(record.BeforeWrite(file));
+    TCopyFinish finish;
+    ASSERT_TRUE(CopyIntoFile(source, CreateExactFile(file), finish));
+    ASSERT_TRUE(finish.marked);
+    record.Written(file, finish.size, finish.written);
+    if (row.after == After::RunReplaces) {
+      ASSERT_TRUE(tt::WriteFile(fresh, "second, longer"));
+      ASSERT_TRUE(record.ReplaceWith(file, fresh));
+    } else if (row.after == After::OtherWrites) {
+      ASSERT_TRUE(tt::WriteFile(file, "another program's"));
+    }
+    const TUndoOutcome outcome = record.Undo();
+    EXPECT_EQ(GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES, row.kept);
+    EXPECT_EQ(outcome.kept.size(), row.kept ? 1u : 0u);
+    EXPECT_EQ(outcome.failed, 0);
+  }
 }
