@@ -1123,6 +1123,7 @@ bool TInstallRun::LocateSourceFile(std::string& source) {
     }
     if (!unpacked) {
       run.sourceNames.Forget(source);
+      if (RecordBroken()) return false;
       // A damaged packed file leaves nothing behind.
       if (error.empty()) error = source;
       AddSetupLogLine("  Copy File: " + packed);
@@ -1166,7 +1167,9 @@ HANDLE TInstallRun::CreateExactly(const std::string& path) {
   for (TFolderNames* names : {&sourceNames, &destNames}) {
     const TFolderNames::Kind kind = names->KindOf(path);
     if (kind == TFolderNames::Unknown) continue;
-    const HANDLE h = kind == TFolderNames::Absent ? CreateExactFile(path) : INVALID_HANDLE_VALUE;
+    // Its entry is on the disk before the file is.
+    if (kind != TFolderNames::Absent || !record.ReserveNow(path)) return INVALID_HANDLE_VALUE;
+    const HANDLE h = CreateExactFile(path);
     if (h != INVALID_HANDLE_VALUE) names->Note(path);
     return h;
   }

@@ -214,6 +214,13 @@ bool TRunRecord::Commit() {
   return !broken_;
 }
 
+bool TRunRecord::ReserveNow(const std::string& path) {
+  const std::string key = Key(path);
+  if (reserved_.count(key) || aside_.count(key)) return !broken_;
+  // Without a journal nothing is reserved: the record in memory notes the file once made.
+  return Reserve(path) && (!reserved_.count(key) || Commit());
+}
+
 void TRunRecord::Written(const std::string& path, uint64_t size, uint64_t written) {
   const std::string key = Key(path);
   for (size_t i = open_.size(); i-- > 0;) {

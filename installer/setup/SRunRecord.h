@@ -81,6 +81,10 @@ class TRunRecord {
   bool Reserve(const std::string& path);
   // Writes and flushes what the journal holds; false (the record broken) when it could not.
   bool Commit();
+  // Before the run makes a new file at `path` that no batch reserved: its entry is reserved
+  // and flushed now, so that a kill while the file is written finds it; NoteNew takes it.
+  // False (the record broken) when it could not be written.
+  bool ReserveNow(const std::string& path);
   // The run has just written its file at `path` and leaves it so: `size` and `written` (its
   // last-write time), as the handle that wrote it gave them, are what the change left; the
   // file is not looked up again for them.

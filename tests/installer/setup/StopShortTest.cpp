@@ -738,6 +738,37 @@ TEST(StopShort, OverAServerThatReadsWhatStandsEachStopLeavesItAsItWas) {
   CleanMachine(disk);
 }
 
+// A packed file two groups copy is unpacked into the package first, outside any batch of new
+// files; a kill while it is written leaves it on the next start's undo: the package as it was.
+TEST(StopShort, KilledWhileAPackedSourceIsUnpackedLeavesThePackageAsItWas) {
+  tt::SmallDisk disk('T', 12 << 20);
+  KV_NEED_DISK(disk);
+  CleanMachine(disk);
+  // Bytes that do not pack: the unpack writes as many as it reads.
+  std::string big(size_t(48) << 20, '\0');
+  unsigned seed = 12345;
+  for (char& c : big) c = char((seed = seed * 1103515245u + 12345u) >> 24);
+  const Package p = MakePackage("twice", 2, kApp, "|big.bin",
+                                "SET_GROUP_DATA(|Twice|x|1|1||||1|);\r\nSET_SUB_DIR(<InstallDir>Twice);\r\n"
+                                "SET_COPY_FILES(big.bin);\r\n",
+                                {{"big.bin._z", packtest::Pack(big)}});
+  big.clear();
+  const State before = Snapshot({disk.root, p.dir});
+  const std::string unpacked = p.dir + "big.bin";
+  const HANDLE change = FindFirstChangeNotificationA(p.dir.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+  ASSERT_NE(change, INVALID_HANDLE_VALUE);
+  KillOnceReached(p, [&](DWORD) {
+    while (!Exists(unpacked) && WaitForSingleObject(change, 60000) == WAIT_OBJECT_0) FindNextChangeNotification(change);
+    EXPECT_TRUE(Exists(unpacked));
+  });
+  FindCloseChangeNotification(change);
+  setuptest::RunSetup(p.exe);
+  EXPECT_FALSE(Exists(unpacked));
+  const std::string diff = Differences(before, Snapshot({disk.root, p.dir}));
+  EXPECT_TRUE(diff.empty()) << diff;
+  CleanMachine(disk);
+}
+
 // v1 registered a server that reads CurVer and retires the older program id; v2's Setup,
 // with the next version, is killed once it has applied that server's registration, while a
 // second server, which no capture can take, registers itself and waits; the next start
