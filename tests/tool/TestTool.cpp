@@ -78,6 +78,13 @@ std::vector<HWND> FindWindows(const std::string& cls, DWORD pid) {
   return ctx.found;
 }
 
+std::vector<HWND> FindBoxes(DWORD pid) {
+  std::vector<HWND> boxes;
+  for (HWND box : FindWindows("KMsgBox", pid))
+    if (FindChild(box, "Button")) boxes.push_back(box);
+  return boxes;
+}
+
 HWND WaitForWindow(const std::string& cls, const std::string& title, DWORD timeoutMs, DWORD pid) {
   DWORD start = GetTickCount();
   for (;;) {

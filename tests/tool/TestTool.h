@@ -19,6 +19,9 @@ bool WaitWindowGone(HWND wnd, DWORD timeoutMs);
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
 // All top-level windows of a class (visible ones).
 std::vector<HWND> FindWindows(const std::string& cls, DWORD pid = 0);
+// The engine's message boxes of a process that are whole: a box shows before its text and
+// buttons are in it, and is taken only once its buttons are there.
+std::vector<HWND> FindBoxes(DWORD pid);
 
 std::string WindowText(HWND wnd);
 std::string ClassOf(HWND wnd);

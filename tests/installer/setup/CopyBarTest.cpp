@@ -204,7 +204,7 @@ std::vector<std::string> RunWatched(const Package& run, tt::WindowWatch& watch, 
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 60000 && WaitForSingleObject(proc.handle, 30) == WAIT_TIMEOUT) {
     // A box holds the run until it is answered.
-    for (HWND box : tt::FindWindows("KMsgBox", proc.pid)) {
+    for (HWND box : tt::FindBoxes(proc.pid)) {
       boxes.push_back(tt::WindowText(box));
       tt::ClickButton(box, "OK");
       tt::WaitWindowGone(box, 5000);

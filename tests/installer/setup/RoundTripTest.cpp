@@ -69,7 +69,7 @@ SetupRun RunSilentSetup(const std::string& exe) {
   if (!p.ok()) return r;
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 60000 && WaitForSingleObject(p.handle, 0) != WAIT_OBJECT_0) {
-    for (HWND box : tt::FindWindows("KMsgBox", p.pid)) {
+    for (HWND box : tt::FindBoxes(p.pid)) {
       r.boxes.push_back(tt::RichText(box));
       tt::ClickButton(box, "OK");
       tt::WaitWindowGone(box, 5000);

@@ -80,7 +80,7 @@ RunResult RunToEnd(const Package& p, const std::vector<std::string>& presses = {
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 60000) {
     if (WaitForSingleObject(proc.handle, 0) == WAIT_OBJECT_0) break;
-    for (HWND box : tt::FindWindows("KMsgBox", proc.pid)) {
+    for (HWND box : tt::FindBoxes(proc.pid)) {
       Box b;
       b.caption = tt::WindowText(box);
       b.text = tt::RichText(box);

@@ -24,7 +24,7 @@ SetupResult RunSetup(const std::string& exe, const std::string& args) {
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 30000) {
     if (WaitForSingleObject(p.handle, 0) == WAIT_OBJECT_0) break;
-    for (HWND box : tt::FindWindows("KMsgBox", p.pid)) {
+    for (HWND box : tt::FindBoxes(p.pid)) {
       Box b;
       b.caption = tt::WindowText(box);
       b.text = tt::RichText(box);

@@ -1614,7 +1614,7 @@ std::vector<std::string> RecoverByEarlierUninstaller() {
   std::vector<HWND> seen;
   const DWORD start = GetTickCount();
   while (WaitForSingleObject(u.handle, 10) == WAIT_TIMEOUT && GetTickCount() - start < 60000) {
-    for (HWND box : tt::FindWindows("KMsgBox", u.pid)) {
+    for (HWND box : tt::FindBoxes(u.pid)) {
       // Read once laid out: then it has its buttons.
       const std::string text = tt::RichText(box);
       if (!tt::ClickButton(box, "No") && !tt::ClickButton(box, "OK")) continue;

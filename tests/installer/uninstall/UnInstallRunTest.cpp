@@ -105,7 +105,7 @@ RunResult RunUninstaller(const std::string& exe, const RunOptions& o = RunOption
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 60000) {
     if (WaitForSingleObject(p.handle, 0) == WAIT_OBJECT_0) break;
-    for (HWND box : tt::FindWindows("KMsgBox", p.pid)) {
+    for (HWND box : tt::FindBoxes(p.pid)) {
       Box b{tt::WindowText(box), tt::RichText(box), ButtonTexts(box)};
       r.boxes.push_back(b);
       std::string press = b.buttons.empty() ? "OK" : b.buttons.front();
