@@ -155,6 +155,9 @@ bool LinkInstead(const std::string& source, const std::string& dest, DWORD attri
   return link && link(dest.c_str(), source.c_str(), nullptr) != 0;
 }
 
+// A packed file above this size reports its progress and is never unpacked ahead.
+const uint64_t kLargePacked = 1048576;
+
 // DOS date-time stamp of a file time.
 uint32_t DosDateOf(const FILETIME& written) {
   FILETIME local;
@@ -167,16 +170,19 @@ uint32_t DosDateOf(const FILETIME& written) {
 // closed) a piece at a time, dated `date` and given `finish.attributes`. Whatever fails
 // leaves no `dest` behind; `damaged` tells an unreadable or bad stream from a failed write,
 // whose `error` is `dest` and the system's reason.
+// `ready`: its bytes, unpacked already.
 bool UnpackFile(const std::string& packed, const std::string& dest, HANDLE out, uint32_t date,
-                const TProgressProc& progress, std::string& error, bool& damaged, TCopyFinish& finish) {
+                const TProgressProc& progress, std::string& error, bool& damaged, TCopyFinish& finish,
+                const std::string* ready) {
   finish.attributesSet = false;
   finish.marked = false;
   error.clear();
   damaged = false;
-  HANDLE in = CreateFileA(packed.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE in = ready ? INVALID_HANDLE_VALUE
+                    : CreateFileA(packed.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   LARGE_INTEGER size = {};
-  if (in == INVALID_HANDLE_VALUE || !GetFileSizeEx(in, &size)) {
+  if (!ready && (in == INVALID_HANDLE_VALUE || !GetFileSizeEx(in, &size))) {
     if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
     if (out != INVALID_HANDLE_VALUE) {
       CloseHandle(out);
@@ -197,8 +203,9 @@ bool UnpackFile(const std::string& packed, const std::string& dest, HANDLE out, 
   }
   bool readFailed = false;
   DWORD reason = ERROR_WRITE_FAULT;
-  uint64_t bytes = 0;
-  const bool ok = InflateStream(
+  uint64_t bytes = ready ? ready->size() : 0;
+  const bool ok = ready ? WriteWhole(out, ready->data(), DWORD(ready->size())) || (reason = GetLastError(), false)
+                        : InflateStream(
       [&](char* buffer, size_t room) -> long {
         DWORD got = 0;
         if (ReadFile(in, buffer, DWORD(room), &got, nullptr)) return long(got);
@@ -217,7 +224,7 @@ bool UnpackFile(const std::string& packed, const std::string& dest, HANDLE out, 
   if (ok && finish.attributes) finish.attributesSet = SetAttributesOf(out, finish.attributes);
   if (dated) finish.Mark(out, bytes);
   CloseHandle(out);
-  CloseHandle(in);
+  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
   if (ok) return true;
   damaged = damaged || readFailed;
   if (!damaged) error = dest + "<p><p>" + SystemErrorText(reason);
@@ -654,6 +661,7 @@ bool TInstallRun::CopySelectedGroups() {
       AddSetupLogLine("Start Copy Directory");
       AddSetupLogLine("  (" + folder + ")");
       form.ListCopyFolders(source, folder);
+      if (!form.ahead.Started() && !form.sourceListed.empty()) form.InflateAheadFrom(form.sourceListed);
       listed = true;
     }
     bool Item(const std::string& name, uint32_t flags, bool copy) override {
@@ -687,6 +695,7 @@ bool TInstallRun::CopySelectedGroups() {
   batchEnd = 0;
   form_.copying_ = true;
   WalkCopyLists(copy);
+  ahead.Stop();
   ListCopyFolders(std::string(), std::string());
   // What a batch noted and the copy did not make is taken back.
   record.EndReservations();
@@ -1081,19 +1090,21 @@ bool TInstallRun::LocateSourceFile(std::string& source) {
       written = (uint64_t(facts.ftLastWriteTime.dwHighDateTime) << 32) | facts.ftLastWriteTime.dwLowDateTime;
     }
     const FILETIME writtenTime = {DWORD(written), DWORD(written >> 32)};
-    // Only large files report their progress.
-    const bool large = size > 1048576;
+    // Only large files report their progress; small ones may be unpacked already.
+    const bool large = size > kLargePacked;
     const TProgressProc progress = large ? form_.FileProgress() : TProgressProc();
     const uint32_t date = DosDateOf(writtenTime);
-    std::string error;
+    std::string error, bytes;
     bool damaged = false;
+    const std::string* ready = !large && run.ahead.Take(packed, bytes) ? &bytes : nullptr;
     // Straight into place while the destination is not there: a damaged stream then leaves
     // nothing behind. One that is there takes the ordinary road below.
     if (!run.unpackInto.empty() && !ListedFileExists(run.unpackInto)) {
       TCopyFinish finish;
       finish.attributes = run.unpackAttributes;
       // It makes the file only where none was: a new file of the run.
-      if (UnpackFile(packed, run.unpackInto, CreateExactly(run.unpackInto), date, progress, error, damaged, finish)) {
+      if (UnpackFile(packed, run.unpackInto, CreateExactly(run.unpackInto), date, progress, error, damaged, finish,
+                     ready)) {
         if (!run.record.NoteNew(run.unpackInto)) {
           DeleteFileA(run.unpackInto.c_str());
           run.destNames.Forget(run.unpackInto);
@@ -1113,7 +1124,7 @@ bool TInstallRun::LocateSourceFile(std::string& source) {
     if (!damaged && out == INVALID_HANDLE_VALUE && FileExists(source)) return true;
     TCopyFinish finish;
     finish.attributes = 0;
-    const bool unpacked = !damaged && UnpackFile(packed, source, out, date, progress, error, damaged, finish);
+    const bool unpacked = !damaged && UnpackFile(packed, source, out, date, progress, error, damaged, finish, ready);
     // Made in the package by the run: it goes on undo (or once used, as a used source).
     if (unpacked && !run.record.NoteNew(source)) {
       DeleteFileA(source.c_str());
@@ -1192,6 +1203,23 @@ void TInstallRun::ListCopyFolders(const std::string& source, const std::string& 
     sourceListed = source;
   }
   ListFolder(SetTrailingBackslash(dest, false), destNames);
+}
+
+void TInstallRun::InflateAheadFrom(const std::string& folder) {
+  std::vector<std::string> packed;
+  for (const TPlannedCopy& c : plan_) {
+    if (c.source.empty() || !SameFolder(ExtractFileDir(c.source), folder) ||
+        sourceNames.KindOf(c.source) != TFolderNames::Absent)
+      continue;
+    const std::string path =
+        SetTrailingBackslash(folder, true) + ExtractFileName(StripFileNumberPrefix(c.source)) + "._z";
+    uint64_t size = 0, written = 0;
+    if (sourceNames.FactsOf(path, size, written) && size <= kLargePacked) packed.push_back(path);
+  }
+  ahead.Start(packed, [](const std::string& path, std::string& bytes) {
+    bytes = LoadFileToString(path);
+    return !bytes.empty();
+  });
 }
 
 // ---------------------------------------------------------------- registration

@@ -11,6 +11,7 @@
 #include "SDialog.h"
 #include "SRecord.h"
 #include "SRunRecord.h"
+#include "ZLibOpen.h"
 
 // The setup log of this run: opened with the script, written by the pages and the run.
 extern std::unique_ptr<TSetupLog> g_setupLog;
@@ -102,6 +103,9 @@ class TInstallRun {
   // Lists the setup and destination folders of a file list (the setup folder only when the
   // list before listed another); clears them with empty folders.
   void ListCopyFolders(const std::string& source, const std::string& dest);
+  // Starts inflating, ahead of the copy, the small packed sources that the plan takes from
+  // the listed setup folder.
+  void InflateAheadFrom(const std::string& folder);
   // Raises a shared file's count, noting the count it had.
   void RaiseSharedCount(const std::string& file);
   bool CopyServiceFile(const std::string& name, bool serviceFile);
@@ -174,6 +178,7 @@ class TInstallRun {
   bool unpackAttributesSet = false;
   TFolderNames sourceNames, destNames;  // the two folders of the list being copied
   std::string sourceListed;             // the folder sourceNames holds, kept from list to list
+  TInflateAhead ahead;                  // small packed sources, unpacked while the copy writes
   int filesStepped = 0;
   std::map<std::string, size_t> planFiles;  // lower-case destination -> its place in plan_
   size_t batchEnd = 0;                      // the plan's files before it are noted

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <memory>
 #include <new>
@@ -138,4 +139,111 @@ bool InflateStream(const TReadProc& read, uint64_t inputSize, const TWriteProc& 
   }
   inflateEnd(&z);
   return ended;
+}
+
+namespace {
+std::string LowerPath(std::string path) {
+  for (char& c : path) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return path;
+}
+}  // namespace
+
+void TInflateAhead::Start(const std::vector<std::string>& packed, TLoadProc load) {
+  Stop();
+  load_ = std::move(load);
+  for (const std::string& path : packed)
+    if (index_.emplace(LowerPath(path), items_.size()).second) items_.push_back(TItem{path, std::string(), kWaiting});
+  if (items_.empty()) return;
+  stop_ = false;
+  try {
+    worker_ = std::thread([this] { Work(); });
+  } catch (const std::exception&) {
+    // Without a thread every file is unpacked by its reader.
+    items_.clear();
+    index_.clear();
+  }
+}
+
+void TInflateAhead::LetGo(TItem& item) {
+  if (item.state == kReady) held_ -= item.bytes.size();
+  std::string().swap(item.bytes);
+  item.state = kGone;
+}
+
+void TInflateAhead::Work() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    changed_.wait(hold, [this] { return stop_ || next_ >= items_.size() || held_ < kHeld; });
+    if (stop_ || next_ >= items_.size()) return;
+    TItem& item = items_[next_++];
+    item.state = kBusy;
+    const std::string path = item.path;
+    hold.unlock();
+    std::string packed, bytes, error;
+    bool ok = false, damaged = false;
+    try {
+      size_t at = 0;
+      ok = load_(path, packed) &&
+           InflateStream(
+               [&](char* buffer, size_t room) {
+                 const size_t count = std::min(room, packed.size() - at);
+                 packed.copy(buffer, count, at);
+                 at += count;
+                 return long(count);
+               },
+               packed.size(),
+               [&](const char* data, size_t count) {
+                 if (bytes.size() + count > kMost) return false;
+                 bytes.append(data, count);
+                 return true;
+               },
+               TProgressProc(), error, damaged);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+    hold.lock();
+    // Asked for meanwhile by a caller that went on without it: let go.
+    if (item.state == kBusy) {
+      item.state = ok ? kReady : kGone;
+      if (ok) {
+        item.bytes.swap(bytes);
+        held_ += item.bytes.size();
+      }
+    }
+    changed_.notify_all();
+  }
+}
+
+bool TInflateAhead::Take(const std::string& packed, std::string& bytes) {
+  if (!Started()) return false;
+  std::unique_lock<std::mutex> hold(lock_);
+  const auto at = index_.find(LowerPath(packed));
+  if (at == index_.end()) return false;
+  const size_t i = at->second;
+  // The files before it were not asked for: they are not needed.
+  for (size_t j = 0; j < i; ++j)
+    if (items_[j].state != kGone) LetGo(items_[j]);
+  if (next_ <= i) next_ = i + 1;
+  changed_.wait(hold, [&] { return items_[i].state != kBusy; });
+  const bool ok = items_[i].state == kReady;
+  if (ok) {
+    held_ -= items_[i].bytes.size();
+    bytes.swap(items_[i].bytes);
+  }
+  LetGo(items_[i]);
+  changed_.notify_all();
+  return ok;
+}
+
+void TInflateAhead::Stop() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  items_.clear();
+  index_.clear();
+  next_ = 0;
+  held_ = 0;
 }
