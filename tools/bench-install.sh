@@ -14,8 +14,9 @@
 # Given another build's folder (a release build of another checkout, with bin/Setup.exe and
 # bin/UnInstall.exe), it times that build's silent install of the same payload in the same
 # rounds too, as "before". Once after the rounds, each install (and NSIS's) runs under
-# `strace -f -c` for its system calls per installed file: the flushes (fsync), the Wine
-# server requests (rt_sigprocmask calls, two per request), getxattr and statx.
+# `strace -f -c` for its system calls per installed file: the flushes (fsync), the signal-mask
+# pairs (one per Wine server request, and one per lock of the client's handle cache),
+# getxattr and statx; and once more under a Wine server that traces its requests.
 #   tools/bench-install.sh [files] [megabytes] [rounds] [before-build]
 set -u
 source "$(dirname "$0")/common.sh"
@@ -205,6 +206,38 @@ aside "$drive_c/KvBench/empty" "$bench/run-empty"
 cp -r "$bench/empty" "$bench/run-empty"
 (cd "$bench/run-empty" && calls empty "$run_build/wine-run.sh" "$bench/run-empty/Setup.exe")
 
+# The Wine server's own count of the requests: once more each, under a server started with its
+# trace on (the signal-mask pairs above also count the client's locks around its handle cache).
+echo "counting Wine server requests ..."
+kv_stop_wineserver "$run_build"
+WINEPREFIX="$run_build/wineprefix" WINEDEBUG=+server wineserver -f -p 2>"$bench/server-trace" &
+traced_server=$!
+"$run_build/wine-run.sh" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
+# requests NAME COMMAND...: the requests the server traced while the command ran.
+requests() {
+  local name=$1 before
+  shift
+  before=$(wc -l <"$bench/server-trace")
+  "$@" </dev/null >/dev/null 2>&1
+  tail -n +"$((before + 1))" "$bench/server-trace" | grep -v ') = ' | grep -cE '^[0-9a-f]+: [a-z_]+\(' >"$bench/requests-$name"
+}
+for p in empty full; do
+  aside "$drive_c/KvBench/$p" "$bench/run-$p"
+  cp -r "$bench/$p" "$bench/run-$p"
+  (cd "$bench/run-$p" && requests "$p" "$run_build/wine-run.sh" "$bench/run-$p/Setup.exe")
+done
+if [ -n "$before_build" ]; then
+  aside "$drive_c/KvBench/before" "$bench/run-before"
+  cp -r "$bench/before" "$bench/run-before"
+  (cd "$bench/run-before" && requests before "$run_build/wine-run.sh" "$bench/run-before/Setup.exe")
+fi
+aside "$drive_c/KvBench/nsis"
+requests nsis "$run_build/wine-run.sh" "$bench/peer-setup.exe" /S
+WINEPREFIX="$run_build/wineprefix" wineserver -k 2>/dev/null
+wait "$traced_server" 2>/dev/null
+rm -f "$bench/server-trace"
+kv_start_wineserver "$run_build"
+
 installed=$(find "$drive_c/KvBench/full" -name 'file*.dat' 2>/dev/null | wc -l)
 before_installed=$(find "$drive_c/KvBench/before" -name 'file*.dat' 2>/dev/null | wc -l)
 copied=$(find "$bench/copy" -name 'file*.dat' 2>/dev/null | wc -l)
@@ -290,7 +323,7 @@ if traced:
     # start and end, by our build): what each further file costs.
     print("system calls per installed file (strace -f -c, the install's own processes, once;")
     print("'+file': beyond the empty package's install):")
-    print("%-12s %9s %9s %9s %9s %9s %9s" % ("", "all", "fsync", "requests", "getxattr", "statx", "recvmsg"))
+    print("%-12s %9s %9s %9s %9s %9s %9s" % ("", "all", "fsync", "maskpairs", "getxattr", "statx", "recvmsg"))
     keys = ("fsync", "rt_sigprocmask", "getxattr", "statx", "recvmsg")
     empty = table("empty")
     for name in traced:
@@ -306,6 +339,21 @@ if traced:
             d = {k: t.get(k, 0) - base.get(k, 0) for k in keys}
             print("%-12s %9.1f %9.3f %9.1f %9.1f %9.1f %9.1f" % (label, total / n, d["fsync"] / n,
                   d["rt_sigprocmask"] / 2 / n, d["getxattr"] / n, d["statx"] / n, d["recvmsg"] / n))
+    def requests(name):
+        try:
+            return int(open(os.path.join(bench, "requests-" + name)).read().split()[0])
+        except (OSError, ValueError, IndexError):
+            return None
+    print()
+    print("Wine server requests per installed file (the server's own trace, once):")
+    base = requests("empty")
+    for name in ("full", "before", "nsis"):
+        n = requests(name)
+        if n is None:
+            continue
+        label = {"full": "ours", "before": "before", "nsis": "nsis"}[name]
+        extra = "" if name == "nsis" or base is None else ", %.1f beyond the empty package" % ((n - base) / float(files))
+        print("  %-8s %.1f%s" % (label, n / float(files), extra))
     for name in traced:
         if name == "empty":
             continue

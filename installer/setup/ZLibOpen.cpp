@@ -9,8 +9,9 @@
 #include <new>
 
 bool DecompressBuffer(const void* input, size_t inputSize, std::string& output, const TProgressProc& progress,
-                      size_t estimate, std::string& error) {
+                      size_t estimate, std::string& error, size_t most) {
   error.clear();
+  const size_t limit = most == SIZE_MAX ? most : most + 1;
   if (inputSize > UINT_MAX) {
     output.clear();
     error = zError(Z_MEM_ERROR);
@@ -28,7 +29,7 @@ bool DecompressBuffer(const void* input, size_t inputSize, std::string& output, 
   }
   // The buffer grows geometrically from this stream's own size; what an earlier, larger
   // output held is let go first.
-  const size_t capacity = estimate > 0 ? estimate : std::max<size_t>(step * 4, 65536);
+  const size_t capacity = std::min(limit, estimate > 0 ? estimate : std::max<size_t>(step * 4, 65536));
   size_t produced = 0;
   std::string().swap(output);
   try {
@@ -43,7 +44,7 @@ bool DecompressBuffer(const void* input, size_t inputSize, std::string& output, 
   for (;;) {
     if (produced == output.size()) {
       try {
-        output.resize(output.size() + std::max(step, output.size()));
+        output.resize(std::min(limit, output.size() + std::max(step, output.size())));
       } catch (const std::bad_alloc&) {
         inflateEnd(&z);
         output.clear();
@@ -57,6 +58,12 @@ bool DecompressBuffer(const void* input, size_t inputSize, std::string& output, 
     const uLong inBefore = z.total_in, outBefore = z.total_out;
     rc = inflate(&z, Z_NO_FLUSH);
     produced += room - z.avail_out;
+    if (produced > most) {
+      inflateEnd(&z);
+      output.clear();
+      error = "larger than " + std::to_string(most) + " bytes";
+      return false;
+    }
     if (rc == Z_STREAM_END) break;
     const bool moved = z.total_in != inBefore || z.total_out != outBefore;
     if (rc == Z_NEED_DICT || (rc != Z_OK && rc != Z_BUF_ERROR) || !moved) {
@@ -180,24 +187,11 @@ void TInflateAhead::Work() {
     const std::string path = item.path;
     hold.unlock();
     std::string packed, bytes, error;
-    bool ok = false, damaged = false;
+    bool ok = false;
+    // Not the piecewise inflater: its buffers are the reading thread's own.
     try {
-      size_t at = 0;
-      ok = load_(path, packed) &&
-           InflateStream(
-               [&](char* buffer, size_t room) {
-                 const size_t count = std::min(room, packed.size() - at);
-                 packed.copy(buffer, count, at);
-                 at += count;
-                 return long(count);
-               },
-               packed.size(),
-               [&](const char* data, size_t count) {
-                 if (bytes.size() + count > kMost) return false;
-                 bytes.append(data, count);
-                 return true;
-               },
-               TProgressProc(), error, damaged);
+      ok = load_(path, packed) && DecompressBuffer(packed.data(), packed.size(), bytes, TProgressProc(),
+                                                   std::min(kMost, packed.size() * 4), error, kMost);
     } catch (const std::bad_alloc&) {
       ok = false;
     }
@@ -229,6 +223,7 @@ bool TInflateAhead::Take(const std::string& packed, std::string& bytes) {
   if (ok) {
     held_ -= items_[i].bytes.size();
     bytes.swap(items_[i].bytes);
+    items_[i].state = kGone;
   }
   LetGo(items_[i]);
   changed_.notify_all();

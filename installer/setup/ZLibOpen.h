@@ -14,9 +14,10 @@
 
 // Inflates one zlib stream (with its header) into output, whose storage is reused. The
 // output grows as needed from the size estimate (0: none). False, with the library's message in `error`, for damaged data, a
-// stream that asks for a preset dictionary, or one that ends before its end mark.
+// stream that asks for a preset dictionary, one that ends before its end mark, or one that
+// unpacks to more than `most` bytes.
 bool DecompressBuffer(const void* input, size_t inputSize, std::string& output, const TProgressProc& progress,
-                      size_t estimate, std::string& error);
+                      size_t estimate, std::string& error, size_t most = SIZE_MAX);
 bool DecompressString(const std::string& packed, std::string& output, const TProgressProc& progress,
                       std::string& error);
 
@@ -38,8 +39,8 @@ bool InflateStream(const TReadProc& read, uint64_t inputSize, const TWriteProc& 
 class TInflateAhead {
  public:
   using TLoadProc = std::function<bool(const std::string& path, std::string& packed)>;
-  static const size_t kHeld = 16 * 1024 * 1024;
-  static const size_t kMost = 8 * 1024 * 1024;
+  static constexpr size_t kHeld = 16 * 1024 * 1024;
+  static constexpr size_t kMost = 8 * 1024 * 1024;
 
   TInflateAhead() = default;
   TInflateAhead(const TInflateAhead&) = delete;
