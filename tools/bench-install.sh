@@ -210,7 +210,7 @@ cp -r "$bench/empty" "$bench/run-empty"
 # trace on (the signal-mask pairs above also count the client's locks around its handle cache).
 echo "counting Wine server requests ..."
 kv_stop_wineserver "$run_build"
-WINEPREFIX="$run_build/wineprefix" WINEDEBUG=+server wineserver -f -p 2>"$bench/server-trace" &
+WINEPREFIX="$run_build/wineprefix" wineserver -f -p -d1 2>"$bench/server-trace" &
 traced_server=$!
 "$run_build/wine-run.sh" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
 # requests NAME COMMAND...: the requests the server traced while the command ran.

@@ -39,8 +39,8 @@ bool InflateStream(const TReadProc& read, uint64_t inputSize, const TWriteProc& 
 class TInflateAhead {
  public:
   using TLoadProc = std::function<bool(const std::string& path, std::string& packed)>;
-  static constexpr size_t kHeld = 16 * 1024 * 1024;
-  static constexpr size_t kMost = 8 * 1024 * 1024;
+  static constexpr size_t kHeld = 1024 * 1024;
+  static constexpr size_t kMost = 4 * 1024 * 1024;
 
   TInflateAhead() = default;
   TInflateAhead(const TInflateAhead&) = delete;
