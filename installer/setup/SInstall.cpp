@@ -203,23 +203,29 @@ bool UnpackFile(const std::string& packed, const std::string& dest, HANDLE out, 
   }
   bool readFailed = false;
   DWORD reason = ERROR_WRITE_FAULT;
-  uint64_t bytes = ready ? ready->size() : 0;
-  const bool ok = ready ? WriteWhole(out, ready->data(), DWORD(ready->size())) || (reason = GetLastError(), false)
-                        : InflateStream(
-      [&](char* buffer, size_t room) -> long {
-        DWORD got = 0;
-        if (ReadFile(in, buffer, DWORD(room), &got, nullptr)) return long(got);
-        readFailed = true;
-        return -1;
-      },
-      uint64_t(size.QuadPart),
-      [&](const char* data, size_t count) {
-        bytes += count;
-        if (WriteWhole(out, data, DWORD(count))) return true;
-        reason = GetLastError();
-        return false;
-      },
-      progress, error, damaged);
+  uint64_t bytes = 0;
+  bool ok = false;
+  if (ready) {
+    bytes = ready->size();
+    ok = WriteWhole(out, ready->data(), DWORD(bytes));
+    if (!ok) reason = GetLastError();
+  } else {
+    ok = InflateStream(
+        [&](char* buffer, size_t room) -> long {
+          DWORD got = 0;
+          if (ReadFile(in, buffer, DWORD(room), &got, nullptr)) return long(got);
+          readFailed = true;
+          return -1;
+        },
+        uint64_t(size.QuadPart),
+        [&](const char* data, size_t count) {
+          bytes += count;
+          if (WriteWhole(out, data, DWORD(count))) return true;
+          reason = GetLastError();
+          return false;
+        },
+        progress, error, damaged);
+  }
   const bool dated = ok && date && SetHandleDate(out, date);
   if (ok && finish.attributes) finish.attributesSet = SetAttributesOf(out, finish.attributes);
   if (dated) finish.Mark(out, bytes);

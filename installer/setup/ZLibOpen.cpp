@@ -3,10 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <memory>
 #include <new>
+
+#include "Utils.h"
 
 bool DecompressBuffer(const void* input, size_t inputSize, std::string& output, const TProgressProc& progress,
                       size_t estimate, std::string& error, size_t most) {
@@ -148,18 +149,11 @@ bool InflateStream(const TReadProc& read, uint64_t inputSize, const TWriteProc& 
   return ended;
 }
 
-namespace {
-std::string LowerPath(std::string path) {
-  for (char& c : path) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return path;
-}
-}  // namespace
-
 void TInflateAhead::Start(const std::vector<std::string>& packed, TLoadProc load) {
   Stop();
   load_ = std::move(load);
   for (const std::string& path : packed)
-    if (index_.emplace(LowerPath(path), items_.size()).second) items_.push_back(TItem{path, std::string(), kWaiting});
+    if (index_.emplace(LowerCase(path), items_.size()).second) items_.push_back(TItem{path, std::string(), kWaiting});
   if (items_.empty()) return;
   stop_ = false;
   try {
@@ -211,12 +205,11 @@ void TInflateAhead::Work() {
 bool TInflateAhead::Take(const std::string& packed, std::string& bytes) {
   if (!Started()) return false;
   std::unique_lock<std::mutex> hold(lock_);
-  const auto at = index_.find(LowerPath(packed));
+  const auto at = index_.find(LowerCase(packed));
   if (at == index_.end()) return false;
   const size_t i = at->second;
   // The files before it were not asked for: they are not needed.
-  for (size_t j = 0; j < i; ++j)
-    if (items_[j].state != kGone) LetGo(items_[j]);
+  for (; passed_ < i; ++passed_) LetGo(items_[passed_]);
   if (next_ <= i) next_ = i + 1;
   changed_.wait(hold, [&] { return items_[i].state != kBusy; });
   const bool ok = items_[i].state == kReady;
@@ -240,5 +233,6 @@ void TInflateAhead::Stop() {
   items_.clear();
   index_.clear();
   next_ = 0;
+  passed_ = 0;
   held_ = 0;
 }

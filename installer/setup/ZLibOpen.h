@@ -68,6 +68,7 @@ class TInflateAhead {
   std::vector<TItem> items_;
   std::map<std::string, size_t> index_;  // lower-case path -> its item
   size_t next_ = 0;                      // the worker's next item
+  size_t passed_ = 0;                    // the items before it are let go
   size_t held_ = 0;
   bool stop_ = false;
   std::mutex lock_;
