@@ -11,7 +11,9 @@
 
 // One change a captured registration made. Paths start with the root's name
 // ("HKEY_LOCAL_MACHINE\Software\..."); what the server wrote through HKEY_CLASSES_ROOT is
-// given where it lands, under HKEY_LOCAL_MACHINE\Software\Classes.
+// given where it lands, under HKEY_LOCAL_MACHINE\Software\Classes. What reached the real
+// registry during the capture all the same has been taken back there, and comes with the
+// rest.
 struct TComChange {
   enum TKind : char { KeyMade = 'K', KeyGone = 'R', ValueSet = 'V', ValueGone = 'X' };
   TKind kind = KeyMade;
@@ -27,6 +29,7 @@ struct TComResult {
   bool called = false;  // the export was found and returned
   HRESULT result = E_FAIL;
   bool captured = false;  // Capture: `changes` hold every change its registration made
+  bool noCopy = false;    // Capture: no copy of the registry could be made for it
   std::string failure;    // why not, when the call did not return: for the log
   std::vector<TComChange> changes;
   bool Succeeded() const { return called && result == S_OK; }
@@ -39,6 +42,9 @@ const DWORD kComServerLimitMs = 30000;
 // crashed or hung), waiting with the calling thread's messages pumped. One result a file, in
 // order. Captures change nothing in the real registry.
 std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::string>& files);
+
+// Makes one change in the registry; false when it could not.
+bool MakeComChange(const TComChange& change);
 
 // The program started as the helper: by default the running one.
 void SetComHelperProgram(const std::string& program);

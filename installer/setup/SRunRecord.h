@@ -68,9 +68,12 @@ class TRunRecord {
   bool NoteIniValues(const std::string& path, std::vector<TRunEntry> values);
   // A rename scheduled for the next restart: cancelled on undo.
   bool NotePendingRename(const std::string& from, const std::string& to);
-  // A registry key (values and subkeys) or one value as it stands now.
+  // A registry key (values and subkeys) or one value as it stands now; names in the system's
+  // code page, or whole in wide text.
   bool NoteRegKey(const std::string& path);
   bool NoteRegValue(const std::string& path, const std::string& valueName);
+  bool NoteRegKey(const std::wstring& path);
+  bool NoteRegValue(const std::wstring& path, const std::wstring& valueName);
   // A server about to be registered by its own call, what it writes unknown: undo calls its
   // unregistration.
   bool NoteComServer(const std::string& file);
