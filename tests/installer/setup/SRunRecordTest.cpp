@@ -32,19 +32,6 @@ std::string Read(const std::string& path) {
   return tt::ReadFile(path, s) ? s : "<missing>";
 }
 
-// A file another handle holds open, as the next start reads a journal.
-std::string ReadShared(const std::string& path) {
-  const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::string();
-  std::string bytes;
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got) bytes.append(buffer, got);
-  CloseHandle(h);
-  return bytes;
-}
-
 void SetWide(HKEY key, const std::wstring& name, const std::wstring& text) {
   RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                  DWORD((text.size() + 1) * sizeof(wchar_t)));
@@ -131,7 +118,7 @@ TEST(RunRecord, RegistryNamesOutsideTheCodePageAreUndoneWhole) {
     ASSERT_TRUE(record.Commit());
     if (killed) {
       std::vector<TRunEntry> entries;
-      ASSERT_TRUE(ReadJournal(ReadShared(record.JournalPath()), entries)) << record.JournalPath();
+      ASSERT_TRUE(ReadJournal(tt::ReadShared(record.JournalPath()), entries)) << record.JournalPath();
       ASSERT_EQ(entries.size(), 2u);
       TUndoOutcome outcome;
       UndoEntries(entries, outcome);
