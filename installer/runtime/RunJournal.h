@@ -47,6 +47,7 @@ struct TRunEntry {
   int failures = 0;
   // An INI value (`path` the file): as it was (`had`, `before`) and as the run set it (`set`,
   // none when the run removed it); `fileAfter` is then the file's mark once the edit was made.
+  // No `name`: a section the run made, which goes once it is empty.
   std::string section, name, before, set;
   bool had = false, setHas = false;
 };
@@ -90,6 +91,10 @@ struct TUndoOutcome {
   std::vector<std::string> failedSteps;
   // Steps given up after kUndoTries failed undos, each with where its data lies.
   std::vector<std::string> dropped;
+  // What the registry steps given up would put back, as lines of a registry file, and their
+  // items in `dropped`: WriteGivenUpRegistry writes them where the user can import them.
+  std::wstring givenUpRegistry;
+  std::vector<size_t> givenUpItems;
   // Files of a completed run that could be neither deleted nor left to the restart.
   std::vector<std::string> notReleased;
   // What another program changed since the run, kept as it is: one line an item (a new file,
@@ -137,9 +142,14 @@ std::string FreshFileName(const std::string& path, unsigned& counter);
 std::string RunJournalFolder();
 
 // Adds the outcome's kept items, under the time, to the list in `folder` that the user reads
-// ("Kept.txt", beside the journals) and sets `keptList`; each also goes to the debug channel.
+// ("Kept.txt", beside the journals, or "Kept (2).txt" and on while another program holds it)
+// and sets `keptList`; each also goes to the debug channel.
 // False when there was something to write and it could not be written.
 bool WriteKeptList(const std::string& folder, TUndoOutcome& outcome);
+// Writes what the registry steps given up would put back into a registry file in `folder`
+// ("Given up <date> <time>.reg", beside "Kept.txt") and names it in their items of `dropped`
+// (or, where it cannot be written, why). False when it could not be written.
+bool WriteGivenUpRegistry(const std::string& folder, TUndoOutcome& outcome);
 // The name beside `path` under which an undo keeps the earlier file where the file at `path`
 // changed since the run: "name (before Setup).ext", numbered when that is taken.
 std::string EarlierFileName(const std::string& path);
@@ -199,6 +209,7 @@ extern const char* const kRunNotEndedText;
 extern const char* const kUndoAtRestartText;
 extern const char* const kUndoGivenUpText;
 extern const char* const kKeptItemsText;
+extern const char* const kKeptItemText;
 extern const char* const kKeptListText;
 
 // The texts of the boxes after an undo, in the language of the program that tells it.
@@ -206,7 +217,7 @@ struct TUndoTexts {
   std::string runUndone = kRunUndoneText, runNotEnded = kRunNotEndedText;
   std::string restartCompletes = kRestartCompletesText, undoAtRestart = kUndoAtRestartText;
   std::string incomplete = kUndoIncompleteText, later = kUndoLaterText, givenUp = kUndoGivenUpText;
-  std::string keptItems = kKeptItemsText, keptList = kKeptListText;
+  std::string keptItems = kKeptItemsText, keptItem = kKeptItemText, keptList = kKeptListText;
 };
 // The log lines of an undo: each step not done with its reason, each step given up.
 std::vector<std::string> UndoLogLines(const TUndoOutcome& outcome);
