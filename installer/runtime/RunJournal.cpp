@@ -196,6 +196,9 @@ const char* const kUndoGivenUpText =
 const char* const kKeptItemsText = "%s items that changed after Setup made them are kept as they are.";
 const char* const kKeptItemText = "1 item that changed after Setup made it is kept as it is.";
 const char* const kKeptListText = "Their list is in: %s";
+const char* const kJournalDamagedText =
+    "Its record is damaged from line %s on: what the run changed after that could not be put back. "
+    "The record is kept:";
 
 namespace {
 
@@ -216,6 +219,7 @@ std::string UndoDetails(const TUndoOutcome& o, const TUndoTexts& t, bool restart
     if (o.retried) text += "<p><p>" + t.later;
   }
   if (!o.dropped.empty()) text += "<p><p>" + t.givenUp + Lines(o.dropped);
+  for (const auto& d : o.damaged) text += "<p><p>" + Filled(t.damaged, std::to_string(d.second)) + "<p>" + d.first;
   if (restart && o.restart) text += "<p><p>" + t.restartCompletes;
   if (!o.kept.empty()) {
     text += "<p><p>" + (o.kept.size() == 1 ? t.keptItem : Filled(t.keptItems, std::to_string(o.kept.size())));
@@ -233,14 +237,16 @@ std::vector<std::string> UndoLogLines(const TUndoOutcome& o) {
     lines.push_back("Not put back" + std::string(o.retried ? ", kept for the next start: " : ": ") + step);
   for (const std::string& step : o.dropped) lines.push_back("Not put back, given up and dropped from the record: " + step);
   for (const std::string& file : o.notReleased) lines.push_back("Not deleted, left as it is: " + file);
+  for (const auto& d : o.damaged)
+    lines.push_back("Record damaged from line " + std::to_string(d.second) + " on, kept: " + d.first);
   return lines;
 }
 
 std::string RecoveryBoxText(const TRecovery& recovery, const TUndoTexts& t) {
   const TUndoOutcome& o = recovery.outcome;
-  if (!recovery.runs && !o.restart && !o.failed) return std::string();
+  if (!recovery.runs && !o.restart && !o.failed && o.damaged.empty()) return std::string();
   // Only what was done is said to be done.
-  return (o.failed ? t.runNotEnded : t.runUndone) + UndoDetails(o, t, true);
+  return (o.failed || !o.damaged.empty() ? t.runNotEnded : t.runUndone) + UndoDetails(o, t, true);
 }
 
 std::string RunUndoBoxText(const TUndoOutcome& o, const TUndoTexts& t) {
@@ -633,6 +639,19 @@ void TRunJournal::Remove() {
   path_.clear();
 }
 
+namespace {
+
+// A journal damaged where whole lines follow: what they hold cannot be undone, and the
+// journal stays for the user under a name no start reads again.
+void KeepDamaged(const std::string& path, size_t line, TUndoOutcome& outcome) {
+  std::string kept = path + ".damaged";
+  for (int n = 2; Exists(kept) && n < 1000; ++n) kept = path + "." + std::to_string(n) + ".damaged";
+  if (!MoveFileExA(path.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)) kept = path;
+  outcome.damaged.emplace_back(kept, line);
+}
+
+}  // namespace
+
 TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& running) {
   TRecovery recovery;
   recovery.outcome.running = running;
@@ -653,7 +672,13 @@ TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& ru
     if (file == INVALID_HANDLE_VALUE) continue;
     std::string bytes;
     std::vector<TRunEntry> entries;
-    const bool read = ReadWhole(file, bytes) && ReadJournal(bytes, entries);
+    size_t damaged = 0;
+    // One that cannot be read now is read at the next start.
+    if (!ReadWhole(file, bytes)) {
+      CloseHandle(file);
+      continue;
+    }
+    const bool read = ReadJournal(bytes, entries, &damaged);
     if (read && !entries.empty()) {
       recovery.outcome.iniWhole.clear();
       recovery.outcome.earlierAt.clear();
@@ -681,6 +706,10 @@ TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& ru
       WriteGivenUpRegistry(folder, recovery.outcome);
     }
     CloseHandle(file);
+    if (damaged) {
+      KeepDamaged(path, damaged, recovery.outcome);
+      continue;
+    }
     // One that cannot be read holds nothing to undo: its header is written before any change.
     DeleteFileA(path.c_str());
   }

@@ -37,6 +37,9 @@ struct TUndoOutcome {
   // items in `dropped`: WriteGivenUpRegistry writes them where the user can import them.
   std::wstring givenUpRegistry;
   std::vector<size_t> givenUpItems;
+  // Journals damaged where whole lines follow, which no undo can finish: where each is kept
+  // now, and the line where its damage starts.
+  std::vector<std::pair<std::string, size_t>> damaged;
   // Files of a completed run that could be neither deleted nor left to the restart.
   std::vector<std::string> notReleased;
   // What another program changed since the run, kept as it is: one line an item (a new file,
@@ -153,13 +156,15 @@ extern const char* const kUndoGivenUpText;
 extern const char* const kKeptItemsText;
 extern const char* const kKeptItemText;
 extern const char* const kKeptListText;
+extern const char* const kJournalDamagedText;
 
 // The texts of the boxes after an undo, in the language of the program that tells it.
 struct TUndoTexts {
   std::string runUndone = kRunUndoneText, runNotEnded = kRunNotEndedText;
   std::string restartCompletes = kRestartCompletesText, undoAtRestart = kUndoAtRestartText;
   std::string incomplete = kUndoIncompleteText, later = kUndoLaterText, givenUp = kUndoGivenUpText;
-  std::string keptItems = kKeptItemsText, keptItem = kKeptItemText, keptList = kKeptListText;
+  std::string keptItems = kKeptItemsText, keptItem = kKeptItemText, keptList = kKeptListText,
+              damaged = kJournalDamagedText;
 };
 // The log lines of an undo: each step not done with its reason, each step given up.
 std::vector<std::string> UndoLogLines(const TUndoOutcome& outcome);
@@ -177,7 +182,8 @@ struct TRecovery {
   TUndoOutcome outcome;  // what is left to the restart
 };
 // Undoes (or, for a run that had completed, finishes) every journal in `folder` that no
-// running process holds, and deletes it.
+// running process holds, and deletes it. One damaged where whole lines follow is undone as
+// far as it can be read and kept as "<name>.damaged" (see TUndoOutcome::damaged).
 // `running`: the file of the program that recovers (see TUndoOutcome).
 TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& running = std::string());
 // The one box after the recovery at start, and the box after the undo of a run that stopped

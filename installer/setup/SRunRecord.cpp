@@ -481,7 +481,8 @@ TUndoTexts SetupUndoTexts() {
            {"UndoGivenUp", &t.givenUp},
            {"KeptItems", &t.keptItems},
            {"KeptItem", &t.keptItem},
-           {"KeptList", &t.keptList}})
+           {"KeptList", &t.keptList},
+           {"JournalDamaged", &t.damaged}})
     *text.second = GetLangText("Messages", text.first, *text.second);
   return t;
 }
