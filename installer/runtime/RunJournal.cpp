@@ -164,6 +164,8 @@ std::string Bytes64(uint64_t a, uint64_t b) {
 
 // A new file's after-state that no file has: the entry was taken back.
 const uint64_t kDropped = ~uint64_t(0);
+// Another: the run is about to make the file.
+const uint64_t kMaking = ~uint64_t(0) - 1;
 
 bool Dropped(const TRunEntry& e) {
   return e.kind == TRunStep::NewFile && e.fileAfter && e.fileSize == kDropped && e.fileWritten == kDropped;
@@ -196,6 +198,27 @@ bool Unpack(const std::string& bytes, std::vector<std::string>& texts) {
     texts.push_back(bytes.substr(at, n));
     at += n;
   }
+  return true;
+}
+
+// A new file's entry written ahead of it carries "+" in its third field (empty in any other),
+// and after it what the run would make as hexadecimal text, where known. Older readers pass
+// over it.
+const char kAhead = '+';
+
+std::string AheadField(const TRunEntry& e) {
+  if (!e.ahead) return std::string();
+  return std::string(1, kAhead) + (e.willKnown ? HexText(Bytes64(e.willSize, e.willWritten)) : std::string());
+}
+
+bool ReadAheadField(const std::string& field, TRunEntry& e) {
+  if (field.empty()) return true;
+  std::string blob;
+  if (field[0] != kAhead || !ReadHexText(field.substr(1), blob) || (!blob.empty() && blob.size() != 16)) return false;
+  e.ahead = true;
+  e.willKnown = !blob.empty();
+  e.willSize = e.willKnown ? U64(blob, 0) : 0;
+  e.willWritten = e.willKnown ? U64(blob, 8) : 0;
   return true;
 }
 
@@ -235,7 +258,10 @@ bool ReadAfter(const std::vector<std::string>& fields, const std::vector<size_t>
   if (kind == kFilesVoid) {
     if (fields[1].size() != 2 || !fields[2].empty()) return false;
     for (TRunEntry& e : entries)
-      if ((e.kind == TRunStep::NewFile || e.kind == TRunStep::Aside) && !Dropped(e)) e.fileAfter = false;
+      if ((e.kind == TRunStep::NewFile || e.kind == TRunStep::Aside) && !Dropped(e)) {
+        e.made = e.made || e.fileAfter;
+        e.fileAfter = false;
+      }
     return true;
   }
   size_t index = 0;
@@ -259,8 +285,17 @@ bool ReadAfter(const std::vector<std::string>& fields, const std::vector<size_t>
     e->valueAfter = after;
     return true;
   }
-  // A reservation taken back stays so: no later line gives it a state.
-  if (kind == kFileAfter && e->kind == TRunStep::NewFile) return Dropped(*e) || ReadMark(blob, *e);
+  // A reservation taken back stays so: no later line gives it a state. Any other line says
+  // that the run made the file, its mark where it gives one.
+  if (kind == kFileAfter && e->kind == TRunStep::NewFile) {
+    if (Dropped(*e)) return true;
+    if (blob == Bytes64(kMaking, kMaking)) {
+      e->making = true;
+      return true;
+    }
+    e->made = true;
+    return ReadMark(blob, *e);
+  }
   return false;
 }
 
@@ -312,6 +347,11 @@ bool ReadHidden(const std::vector<std::string>& fields, std::vector<size_t>& num
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 unsigned g_freshCounter = 0;
 
 // Deletes the name `path`; a second name of an installed file leaves that file's attributes.
@@ -330,8 +370,9 @@ bool LeftToProgram(const std::string& path, const std::string& movedTo, TUndoOut
 }
 
 // Deletes a file now, or else renames it out of the way and deletes that at the next restart.
+// A folder is never the run's file: it is left.
 void DeleteOrSchedule(const std::string& path, TUndoOutcome& outcome) {
-  if (!Exists(path)) return;
+  if (!Exists(path) || IsFolder(path)) return;
   if (DeleteName(path) || !Exists(path)) return;
   const std::string fresh = FreshFileName(path, g_freshCounter);
   if (MoveFileA(path.c_str(), fresh.c_str())) {
@@ -349,7 +390,7 @@ void DeleteOrSchedule(const std::string& path, TUndoOutcome& outcome) {
 
 // Renames a file set aside back over what the run left at its name.
 void RenameBack(const std::string& aside, const std::string& path, TUndoOutcome& outcome) {
-  if (!Exists(aside)) return;
+  if (!Exists(aside) || IsFolder(aside)) return;
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
   if (ChangeName(path, [&] { return MoveFileExA(aside.c_str(), path.c_str(), flags) != 0; })) return;
   // The run's file is in use: out of the way under a fresh name, deleted at the restart.
@@ -374,6 +415,18 @@ void RenameBack(const std::string& aside, const std::string& path, TUndoOutcome&
 bool AsLeft(const std::string& path, const TRunEntry& e) {
   uint64_t size = 0, written = 0;
   return ReadFileMark(path, size, written) && size == e.fileSize && written == e.fileWritten;
+}
+
+// Whether what stands at a new file's path is the run's: made by it by the journal's word, or
+// what the run would have made there. An entry written just before its change is the run's
+// once anything is there.
+bool RunsNewFile(const TRunEntry& e) {
+  if (!e.ahead || e.made) return true;
+  uint64_t size = 0, written = 0;
+  if (!ReadFileMark(e.path, size, written)) return false;
+  // Made and killed before the run said so: nothing written in it yet.
+  if (e.making && size == 0) return true;
+  return e.willKnown && size == e.willSize && written == e.willWritten;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -475,6 +528,7 @@ const char* const kRestartCompletesText = "Some files are in use: restart your c
 const char* const kUndoIncompleteText = "Setup could not put back everything it changed.";
 const char* const kUndoLaterText = "What is left is put back the next time Setup or an uninstaller starts.";
 const char* const kKeptChangedText = "Kept, changed since Setup made it: ";
+const char* const kKeptNotMadeText = "Kept, not made by Setup: ";
 const char* const kRunNotEndedText = "An earlier Setup run on this computer did not end.";
 const char* const kUndoAtRestartText =
     "Setup has put back what it changed, except for files that are in use.<p><p>"
@@ -579,6 +633,7 @@ std::string JournalLine(const TRunEntry& entry) {
   std::string other;
   if (entry.kind == TRunStep::RegKey && entry.key) other = HexText(entry.key->Serialize());
   else if (entry.kind == TRunStep::RegValue && entry.value) other = HexText(entry.value->Serialize());
+  else if (entry.kind == TRunStep::NewFile) other = AheadField(entry);
   else other = Escape(entry.other);
   return CheckedLine({std::string(1, char(entry.kind)), Escape(entry.path), other});
 }
@@ -607,6 +662,10 @@ std::string JournalFilesVoidLine() { return AfterLine(kFilesVoid, std::string(),
 
 std::string JournalDroppedLine(size_t index) {
   return AfterLine(kFileAfter, std::to_string(index), HexText(Bytes64(kDropped, kDropped)));
+}
+
+std::string JournalMakingLine(size_t index) {
+  return AfterLine(kFileAfter, std::to_string(index), HexText(Bytes64(kMaking, kMaking)));
 }
 
 bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries) {
@@ -645,6 +704,8 @@ bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries) {
       if (e.kind == TRunStep::RegKey) e.key = TRegKeySnapshot::Read(blob);
       else e.value = TRegValueSnapshot::Read(blob);
       if (!e.key && !e.value) break;
+    } else if (e.kind == TRunStep::NewFile) {
+      if (!ReadAheadField(fields[2], e)) break;
     } else if (!Unescape(fields[2], e.other)) {
       break;
     }
@@ -666,6 +727,10 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
   SetLastError(0);
   switch (e.kind) {
     case TRunStep::NewFile:
+      if (IsFolder(e.path) || (!e.fileAfter && Exists(e.path) && !RunsNewFile(e))) {
+        outcome.kept.push_back(kKeptNotMadeText + e.path);
+        break;
+      }
       if (e.fileAfter) {
         uint64_t size = 0, written = 0;
         if (!ReadFileMark(e.path, size, written)) break;
@@ -678,17 +743,23 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
       DeleteOrSchedule(e.path, outcome);
       break;
     case TRunStep::Fresh:
-      DeleteOrSchedule(e.path, outcome);
+      if (IsFolder(e.path)) outcome.kept.push_back(kKeptNotMadeText + e.path);
+      else DeleteOrSchedule(e.path, outcome);
       break;
     case TRunStep::Aside: {
       if (!Exists(e.other)) break;
+      if (IsFolder(e.other)) {
+        outcome.kept.push_back(kKeptNotMadeText + e.other);
+        break;
+      }
       // Its INI values went back one by one: the earlier file is not needed.
       const auto ini = outcome.iniWhole.find(LowerCase(e.path));
       if (ini != outcome.iniWhole.end() && !ini->second) {
         DeleteOrSchedule(e.other, outcome);
         break;
       }
-      if (e.fileAfter && Exists(e.path) && !AsLeft(e.path, e)) {
+      // A folder where the run had its file is another program's.
+      if ((e.fileAfter && Exists(e.path) && !AsLeft(e.path, e)) || IsFolder(e.path)) {
         KeepChangedFile(e, outcome);
         break;
       }
@@ -793,11 +864,13 @@ bool KeepUndone(const std::string& folder, const std::vector<TRunEntry>& left) {
   for (const TRunEntry& e : left) {
     // With what the run left, where that was taken: the next undo still leaves what another
     // program wrote since.
-    const bool after = e.keyAfter || e.valueAfter || e.fileAfter;
+    const bool after = e.keyAfter || e.valueAfter || e.fileAfter || (e.kind == TRunStep::NewFile && e.made);
+    const bool making = e.kind == TRunStep::NewFile && e.making && !e.made;
     if (e.failures > 0)
       failures += AfterLine(kFailures, std::to_string(journal.Entries()),
                             HexText(std::string(1, char(std::min(e.failures, 255)))));
-    if (!journal.Append(e) || (after && !journal.AppendLines(JournalAfterLine(journal.Entries() - 1, e)))) {
+    if (!journal.Append(e) || (after && !journal.AppendLines(JournalAfterLine(journal.Entries() - 1, e))) ||
+        (making && !journal.AppendLines(JournalMakingLine(journal.Entries() - 1)))) {
       journal.Remove();
       return false;
     }

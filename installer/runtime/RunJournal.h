@@ -43,6 +43,12 @@ struct TRunEntry {
   std::shared_ptr<TRegValueSnapshot> valueAfter;
   bool fileAfter = false;  // a new or replaced file's size and last write time as the run left it
   uint64_t fileSize = 0, fileWritten = 0;
+  // A new file's entry written ahead of the file, long before it may be made (a batch's
+  // reservation): the undo takes away what stands there only where the journal says the run
+  // made it (`made`), or where it is what the run would make (`willSize`, `willWritten`: the
+  // size and date the copy gives it, where known). Anything else there is another program's.
+  bool ahead = false, made = false, making = false, willKnown = false;
+  uint64_t willSize = 0, willWritten = 0;
   // The undos of this entry that failed in a row, kept with it by KeepUndone.
   int failures = 0;
   // An INI value (`path` the file): as it was (`had`, `before`) and as the run set it (`set`,
@@ -69,7 +75,8 @@ bool SplitCheckedLine(const std::string& line, std::vector<std::string>& fields)
 std::string JournalLine(const TRunEntry& entry);
 std::string JournalHeader();
 // The line that gives the after-state of the journal's entry number `index` (0 the first),
-// or for a new file without one, that what an earlier line gave no longer holds.
+// or for a new file without one, that the run made the file and what an earlier line gave
+// no longer holds.
 std::string JournalAfterLine(size_t index, const TRunEntry& entry);
 // The line after which no new file's after-state given before it holds.
 std::string JournalFilesVoidLine();
@@ -77,6 +84,10 @@ std::string JournalFilesVoidLine();
 // that was then not made: a reader drops the entry (an earlier reader keeps whatever stands
 // at its path).
 std::string JournalDroppedLine(size_t index);
+// The line that says the run is about to make the new file of its entry number `index`,
+// written ahead of it: an empty file there without a later line is the run's (made, killed
+// before it said so). An earlier reader keeps whatever stands there.
+std::string JournalMakingLine(size_t index);
 // The entries of a journal's bytes: false when the header is not one of ours. Reading stops
 // at the first line that is cut or damaged; the entries before it are whole.
 bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries);
@@ -195,6 +206,9 @@ extern const char* const kUndoIncompleteText;
 extern const char* const kUndoLaterText;
 // The log line before a new file of the run that an undo keeps (another program changed it).
 extern const char* const kKeptChangedText;
+// The same for what stands where the run had a new file to make and did not make it, and for
+// a folder where the run had a file.
+extern const char* const kKeptNotMadeText;
 extern const char* const kRunNotEndedText;
 extern const char* const kUndoAtRestartText;
 extern const char* const kUndoGivenUpText;
