@@ -28,6 +28,7 @@ struct TComResult {
   HRESULT result = E_FAIL;
   bool captured = false;  // Capture: `changes` hold every change its registration made
   std::string failure;    // why not, when the call did not return: for the log
+  bool helperFailed = false;  // no helper could be started: nothing of the server ran
   std::vector<TComChange> changes;
   bool Succeeded() const { return called && result == S_OK; }
 };
@@ -36,8 +37,9 @@ struct TComResult {
 const DWORD kComServerLimitMs = 30000;
 
 // Calls the export of every server in one helper process (one more only after a server that
-// crashed or hung), waiting with the calling thread's messages pumped. One result a file, in
-// order. Captures change nothing in the real registry.
+// crashed or hung), waiting with the calling thread's messages pumped. The helper takes its
+// job and gives its results through pipes it inherits: no file between them. One result a
+// file, in order. Captures change nothing in the real registry, and leave no copy of it.
 std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::string>& files);
 
 // The program started as the helper: by default the running one.
@@ -48,12 +50,14 @@ void SetComHelperProgram(const std::string& program);
 std::string ComScratchKey(DWORD pid);
 // Takes away what a helper of process `pid` that was ended left of its copy.
 void RemoveComScratch(DWORD pid);
+// Takes away the copies left by processes that are gone (killed during a capture).
+void RemoveLeftComScratch();
 
 // The helper's side: true when the command line asks for a helper, which then ran; its exit
 // code in `code`.
 bool RunComHelperIfAsked(int& code);
 
-// The result file of a helper as lines, and back: the results of the servers that are whole
+// The results a helper gives as lines, and back: the results of the servers that are whole
 // in it (a damaged or cut one and those after it are missing). For the helper and its tests.
 std::string ComResultHeader();
 std::string ComResultLines(size_t index, const TComResult& result);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "ComCapture.h"
 #include "Common.h"
 #include "Files.h"
 #include "RegRestore.h"
@@ -132,10 +133,10 @@ const char kFailures = 'f';
 // Entries that older readers do not know, written as a folder that was there named "?" (no
 // folder's name either) and the kind, the data in the third field: an older reader takes each
 // for a folder and leaves it, and numbers the entries as a new one does. The after-state of
-// a replaced file, one value of an INI file the run edited, and a server registered by its
-// own call.
+// a replaced file, one value of an INI file the run edited, a server registered by its own
+// call, and one of what was there to register again after an undo.
 const char kHidden = '?';
-const char kAsideAfter = 'a', kIniValue = 'I', kComServer = 'C';
+const char kAsideAfter = 'a', kIniValue = 'I', kComServer = 'C', kComAgain = 'G';
 
 bool IsAfterLine(const std::vector<std::string>& fields) {
   return fields.size() == 3 && fields[0].size() == 1 && fields[0][0] == char(TRunStep::FolderThere) &&
@@ -297,6 +298,16 @@ bool ReadHidden(const std::vector<std::string>& fields, std::vector<size_t>& num
     entries.push_back(std::move(e));
     return true;
   }
+  if (kind == kComAgain) {
+    if (!Unpack(blob, texts) || texts.size() != 2 || texts[0].empty()) return false;
+    TRunEntry e;
+    e.kind = TRunStep::ComAgain;
+    e.path = texts[0];
+    e.other = texts[1];
+    numbers.push_back(entries.size());
+    entries.push_back(std::move(e));
+    return true;
+  }
   if (kind == kComServer) {
     if (blob.empty()) return false;
     TRunEntry e;
@@ -351,12 +362,16 @@ void DeleteOrSchedule(const std::string& path, TUndoOutcome& outcome) {
 void RenameBack(const std::string& aside, const std::string& path, TUndoOutcome& outcome) {
   if (!Exists(aside)) return;
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  if (ChangeName(path, [&] { return MoveFileExA(aside.c_str(), path.c_str(), flags) != 0; })) return;
+  if (ChangeName(path, [&] { return MoveFileExA(aside.c_str(), path.c_str(), flags) != 0; })) {
+    outcome.putBack.push_back(LowerCase(path));
+    return;
+  }
   // The run's file is in use: out of the way under a fresh name, deleted at the restart.
   if (Exists(path)) {
     const std::string fresh = FreshFileName(path, g_freshCounter);
     if (MoveFileA(path.c_str(), fresh.c_str())) {
       if (MoveFileA(aside.c_str(), path.c_str())) {
+        outcome.putBack.push_back(LowerCase(path));
         if (!LeftToProgram(path, fresh, outcome) && !DeleteFileA(fresh.c_str())) {
           if (MoveFileExA(fresh.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) outcome.restart = true;
           else ++outcome.failed;
@@ -571,6 +586,7 @@ std::string JournalHeader() {
 
 std::string JournalLine(const TRunEntry& entry) {
   if (entry.kind == TRunStep::ComServer) return HiddenLine(kComServer, entry.path);
+  if (entry.kind == TRunStep::ComAgain) return HiddenLine(kComAgain, Pack({entry.path, entry.other}));
   if (entry.kind == TRunStep::IniValue) {
     const std::string flags = std::string(entry.had ? "1" : "0") + (entry.setHas ? "1" : "0");
     return HiddenLine(kIniValue,
@@ -719,8 +735,17 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
         outcome.kept.push_back(kKeptWrittenText + e.path);
       break;
     case TRunStep::ComServer:
-      // The server's own unregistration takes back what its registration wrote.
-      if (Exists(e.path) && !RegisterComServer(e.path, false)) ++outcome.failed;
+      // The server's own unregistration takes back what its registration wrote; with its
+      // file gone it cannot, and the step stays.
+      if (!Exists(e.path)) {
+        ++outcome.failed;
+        SetLastError(ERROR_FILE_NOT_FOUND);
+      } else if (!RegisterComServer(e.path, false)) {
+        ++outcome.failed;
+      }
+      break;
+    case TRunStep::ComAgain:
+      outcome.registerAgain.push_back({e.path, e.other == "1"});
       break;
     default:
       break;
@@ -766,6 +791,22 @@ void RemoveRunFolders(const std::vector<std::string>& made) {
     if (!IsProtectedFolder(f)) RemoveDirectoryA(f.c_str());
 }
 
+void RegisterAgain(TUndoOutcome& outcome) {
+  std::vector<std::string> done;
+  for (auto s = outcome.registerAgain.rbegin(); s != outcome.registerAgain.rend(); ++s) {
+    const std::string lower = LowerCase(s->first);
+    if (std::find(done.begin(), done.end(), lower) != done.end() || !Exists(s->first)) continue;
+    if (s->second && std::find(outcome.putBack.begin(), outcome.putBack.end(), lower) == outcome.putBack.end())
+      continue;
+    done.push_back(lower);
+    if (RegisterComServer(s->first, true)) continue;
+    ++outcome.failed;
+    outcome.failedSteps.push_back(s->first + ": its registration could not be made again");
+  }
+  outcome.registerAgain.clear();
+  outcome.putBack.clear();
+}
+
 void UndoEntries(const std::vector<TRunEntry>& entries, TUndoOutcome& outcome, std::vector<TRunEntry>* left) {
   std::vector<std::string> folders;
   std::vector<TRunEntry> failed;
@@ -776,6 +817,8 @@ void UndoEntries(const std::vector<TRunEntry>& entries, TUndoOutcome& outcome, s
     if (entries[i].kind == TRunStep::FolderMissing) folders.push_back(entries[i].path);
   }
   RemoveRunFolders(folders);
+  // What was registered before, once its files are back.
+  RegisterAgain(outcome);
   if (!left || failed.empty()) return;
   // The folders first, as the run noted them: they go once the steps in them are done.
   left->clear();
@@ -968,6 +1011,9 @@ void TRunJournal::Remove() {
 TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& running) {
   TRecovery recovery;
   recovery.outcome.running = running;
+  // A run killed during a capture left its copy of the registry loaded: unloaded before its
+  // undo takes the key away.
+  RemoveLeftComScratch();
   const std::string dir = SetTrailingBackslash(folder, true);
   std::vector<std::string> names;
   WIN32_FIND_DATAA found;
