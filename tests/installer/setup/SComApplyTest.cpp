@@ -112,36 +112,6 @@ bool KeyThere(HKEY root, const std::string& key) {
 
 std::string ScratchKey() { return "~kvreg" + std::to_string(GetCurrentProcessId()); }
 
-// The names in a folder.
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..") names.push_back(found.cFileName);
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
-  return names;
-}
-
-// The test's temporary folder for its helpers, set by the environment as a user's is.
-struct TempFolder {
-  explicit TempFolder(const std::string& path) {
-    for (const char* name : {"TMP", "TEMP"}) {
-      char value[MAX_PATH] = "";
-      GetEnvironmentVariableA(name, value, MAX_PATH);
-      saved.push_back(value);
-      SetEnvironmentVariableA(name, path.c_str());
-    }
-  }
-  ~TempFolder() {
-    SetEnvironmentVariableA("TMP", saved[0].c_str());
-    SetEnvironmentVariableA("TEMP", saved[1].c_str());
-  }
-  std::vector<std::string> saved;
-};
-
 // The helper processes this process started.
 std::vector<DWORD> Helpers() {
   std::vector<DWORD> pids;
@@ -330,7 +300,7 @@ TEST_F(SComApplyTest, NoCopyStaysLoadedHoweverTheHelperEnds) {
     ASSERT_TRUE(ok);
     EXPECT_TRUE(outcome.registered.empty());
     EXPECT_FALSE(KeyThere(HKEY_USERS, ScratchKey()));
-    for (const std::string& name : FilesIn(RunJournalFolder()))
+    for (const std::string& name : setuptest::FilesIn(RunJournalFolder()))
       EXPECT_NE(name.compare(0, 6, "~kvreg"), 0) << name;
     record.Undo();
   }
@@ -401,7 +371,7 @@ TEST_F(SComApplyTest, NothingAnotherProgramWritesInTheTempFolderIsUsed) {
     std::vector<HANDLE> held;
     const HANDLE handles[] = {change, stop};
     while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0) {
-      for (const std::string& name : FilesIn(temp)) {
+      for (const std::string& name : setuptest::FilesIn(temp)) {
         ++seen;
         const std::string path = temp + "\\" + name;
         std::string bytes;
@@ -429,7 +399,7 @@ TEST_F(SComApplyTest, NothingAnotherProgramWritesInTheTempFolderIsUsed) {
   const std::string file = Copy("kv_usersserver.dll", "real.dll");
   TComOutcome outcome;
   {
-    TempFolder folder(temp);
+    setuptest::TempFolder folder(temp);
     TRunRecord record("");
     ASSERT_TRUE(RegisterComServers(record, {file}, outcome));
     SetEvent(stop);
@@ -450,7 +420,7 @@ TEST_F(SComApplyTest, AFullTempFolderRegistersAllTheSame) {
   KV_NEED_DISK(disk);
   ASSERT_TRUE(disk.Leave(0));
   const std::string file = Copy("kv_usersserver.dll", "full.dll");
-  TempFolder folder(disk.root);
+  setuptest::TempFolder folder(disk.root);
   TRunRecord record("");
   TComOutcome outcome;
   ASSERT_TRUE(RegisterComServers(record, {file}, outcome));
@@ -458,6 +428,21 @@ TEST_F(SComApplyTest, AFullTempFolderRegistersAllTheSame) {
   EXPECT_TRUE(KeyThere(HKEY_USERS, ".DEFAULT\\Software\\KvTrialServer"));
   record.Undo();
   EXPECT_FALSE(KeyThere(HKEY_USERS, ".DEFAULT\\Software\\KvTrialServer"));
+}
+
+// A server that registered itself and whose file is gone when its undo comes: the step
+// fails and is told with its file.
+TEST_F(SComApplyTest, AServerGoneAtItsUndoIsAFailedStep) {
+  const std::string file = Copy("kv_otheruserserver.dll", "gone.dll");
+  TRunRecord record("");
+  TComOutcome outcome;
+  ASSERT_TRUE(RegisterComServers(record, {file}, outcome));
+  ASSERT_EQ(outcome.registered, std::vector<std::string>{file});
+  ASSERT_TRUE(DeleteFileA(file.c_str()));
+  const TUndoOutcome undone = record.Undo();
+  EXPECT_EQ(undone.failed, 1);
+  ASSERT_EQ(undone.failedSteps.size(), 1u);
+  EXPECT_EQ(undone.failedSteps[0].find(file), 0u) << undone.failedSteps[0];
 }
 
 // The result file is checked when read: a cut or damaged server block is no capture.
