@@ -692,8 +692,8 @@ std::string EndHelper(THelper& h, bool outran) {
 }
 
 // Waits for the helper with the thread's messages pumped: each server has its limit from
-// when it begins. Returns false when a server outran it.
-bool WaitForHelper(HANDLE process, HANDLE semaphore) {
+// when it begins; `begun` counts them. Returns false when a server outran it.
+bool WaitForHelper(HANDLE process, HANDLE semaphore, size_t& begun) {
   DWORD began = GetTickCount();
   for (;;) {
     const DWORD spent = GetTickCount() - began;
@@ -702,6 +702,7 @@ bool WaitForHelper(HANDLE process, HANDLE semaphore) {
     const DWORD r = MsgWaitForMultipleObjects(2, handles, FALSE, kComServerLimitMs - spent, QS_ALLINPUT);
     if (r == WAIT_OBJECT_0) return true;
     if (r == WAIT_OBJECT_0 + 1) {
+      ++begun;
       began = GetTickCount();
     } else if (r == WAIT_OBJECT_0 + 2) {
       MSG msg;
@@ -843,16 +844,17 @@ std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::str
       }
       break;
     }
-    const bool ended = WaitForHelper(helper.process, semaphore);
+    size_t begun = 0;
+    const bool ended = WaitForHelper(helper.process, semaphore, begun);
     DWORD code = 0;
     if (ended) GetExitCodeProcess(helper.process, &code);
     const std::string bytes = EndHelper(helper, !ended);
-    while (WaitForSingleObject(semaphore, 0) == WAIT_OBJECT_0) {
-    }
+    while (WaitForSingleObject(semaphore, 0) == WAIT_OBJECT_0) ++begun;
     // However it ended, no copy of the registry stays loaded after it.
     if (call == TComCall::Capture) RemoveComScratch(GetCurrentProcessId());
     const std::vector<TComResult> got = ReadComResults(bytes, todo.size() - next);
     for (const TComResult& r : got) results[todo[next++]] = r;
+    const bool during = begun > got.size();  // the helper ended inside a server's call
     if (next < todo.size()) {
       char reason[96];
       if (!ended)
@@ -861,8 +863,10 @@ std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::str
       else if (code != 0)
         std::snprintf(reason, sizeof reason, "crashed (its helper process ended with code %lu)",
                       static_cast<unsigned long>(code));
+      else if (during)
+        std::snprintf(reason, sizeof reason, "ended its helper process during its call");
       else
-        std::snprintf(reason, sizeof reason, "ended its helper process during the call, or it gave no whole result");
+        std::snprintf(reason, sizeof reason, "its helper process gave no whole result");
       results[todo[next++]].failure = reason;
     }
   }

@@ -277,9 +277,10 @@ TEST_F(SComApplyTest, NoCopyStaysLoadedHoweverTheHelperEnds) {
     const char* name;
     const char* dll;
     bool kill;
-  } rows[] = {{"exit code 0 in DllRegisterServer", "kv_exitserver.dll", false},
-              {"a crash", "kv_crashserver.dll", false},
-              {"the helper killed", "kv_waitserver.dll", true}};
+    const char* told;
+  } rows[] = {{"exit code 0 in DllRegisterServer", "kv_exitserver.dll", false, "ended its helper process during its call"},
+              {"a crash", "kv_crashserver.dll", false, "crashed"},
+              {"the helper killed", "kv_waitserver.dll", true, "ended with code 9"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ResetEvent(in);
@@ -299,6 +300,8 @@ TEST_F(SComApplyTest, NoCopyStaysLoadedHoweverTheHelperEnds) {
     call.join();
     ASSERT_TRUE(ok);
     EXPECT_TRUE(outcome.registered.empty());
+    ASSERT_EQ(outcome.log.size(), 1u);
+    EXPECT_NE(outcome.log[0].find(row.told), std::string::npos) << outcome.log[0];
     EXPECT_FALSE(KeyThere(HKEY_USERS, ScratchKey()));
     for (const std::string& name : setuptest::FilesIn(RunJournalFolder()))
       EXPECT_NE(name.compare(0, 6, "~kvreg"), 0) << name;
