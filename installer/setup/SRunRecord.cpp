@@ -478,7 +478,8 @@ TUndoTexts SetupUndoTexts() {
            {"UndoLater", &t.later},
            {"UndoGivenUp", &t.givenUp},
            {"KeptItems", &t.keptItems},
-           {"KeptList", &t.keptList}})
+           {"KeptList", &t.keptList},
+           {"JournalDamaged", &t.damaged}})
     *text.second = GetLangText("Messages", text.first, *text.second);
   return t;
 }

@@ -157,7 +157,7 @@ void RecoverEarlierRuns(const TScript& script) {
   TellSetupLog(UndoLogLines(recovery.outcome));
   const std::string text = RecoveryBoxText(recovery, SetupUndoTexts());
   if (text.empty()) return;
-  if (recovery.outcome.failed) g_exitCode = kExitEarlierRunLeft;
+  if (recovery.outcome.failed || !recovery.outcome.damaged.empty()) g_exitCode = kExitEarlierRunLeft;
   WarningBox(KMSG_OWNER_TITLED, text, script.ProgName().empty() ? "Setup" : script.ProgName(), GetLangBtnText(),
              GetLangCharset());
 }

@@ -89,7 +89,8 @@ TEST(RunJournal, ReadsBackEveryKindOfEntry) {
 }
 
 // Damaged journals: each is refused (no header) or read up to its first damaged line, and
-// what is read is exactly the whole entries before it.
+// what is read is exactly the whole entries before it. A cut or damaged last line is what a
+// kill leaves; damage that whole lines follow is told by its line.
 TEST(RunJournal, DamagedJournalIsReadAsFarAsItIsWhole) {
   std::vector<TRunEntry> written, read;
   const std::string bytes = SampleJournal(written);
@@ -104,33 +105,79 @@ TEST(RunJournal, DamagedJournalIsReadAsFarAsItIsWhole) {
   };
   // Cut at every byte.
   for (size_t cut = 0; cut <= bytes.size(); ++cut) {
-    const bool header = ReadJournal(bytes.substr(0, cut), read);
+    size_t damaged = 1;
+    const bool header = ReadJournal(bytes.substr(0, cut), read, &damaged);
     EXPECT_EQ(header, cut >= lineEnds[0]) << cut;
+    EXPECT_EQ(damaged, 0u) << cut;
     ASSERT_EQ(read.size(), wholeBefore(cut)) << cut;
     for (size_t i = 0; i < read.size(); ++i) EXPECT_TRUE(SameEntry(read[i], written[i])) << cut;
   }
   const size_t third = lineEnds[3];  // after the header and three entries
+  const std::string rest = bytes.substr(third), last = bytes.substr(lineEnds[lineEnds.size() - 2]);
   const struct {
     const char* name;
     std::string bytes;
     bool header;
-    size_t entries;
+    size_t entries, damaged;
   } rows[] = {
-      {"empty", "", false, 0},
-      {"garbage", std::string("\x01\xFF garbage\n\n\t\t\t\n", 15), false, 0},
-      {"another file's header", "KVRUN\t2\t1\t00000000\r\n" + bytes.substr(lineEnds[0]), false, 0},
+      {"empty", "", false, 0, 0},
+      {"garbage", std::string("\x01\xFF garbage\n\n\t\t\t\n", 15), false, 0, 1},
+      {"another file's header", "KVRUN\t2\t1\t00000000\r\n" + bytes.substr(lineEnds[0]), false, 0, 1},
       {"a byte changed in the fourth entry",
-       bytes.substr(0, third + 4) + char(bytes[third + 4] ^ 1) + bytes.substr(third + 5), true, 3},
-      {"garbage line after three entries", bytes.substr(0, third) + "N\tC:\\x\t\tZZZZZZZZ\r\n" + bytes.substr(third),
-       true, 3},
-      {"a line of nulls", bytes.substr(0, third) + std::string(64, '\0') + "\n", true, 3},
-      {"an entry of an unknown kind", bytes.substr(0, third) + "Q\tC:\\x\t\t00000000\r\n", true, 3},
+       bytes.substr(0, third + 4) + char(bytes[third + 4] ^ 1) + bytes.substr(third + 5), true, 3, 5},
+      {"garbage line after three entries", bytes.substr(0, third) + "N\tC:\\x\t\tZZZZZZZZ\r\n" + rest, true, 3, 5},
+      {"a line of nulls", bytes.substr(0, third) + std::string(64, '\0') + "\n", true, 3, 0},
+      {"a line of nulls, then entries", bytes.substr(0, third) + std::string(64, '\0') + "\n" + rest, true, 3, 5},
+      {"an entry of an unknown kind", bytes.substr(0, third) + "Q\tC:\\x\t\t00000000\r\n", true, 3, 0},
+      {"an after-line without its entry's number",
+       bytes.substr(0, third) + CheckedLine({"E", "*", ""}) + rest, true, 3, 5},
+      {"an after-line of one letter, last", bytes.substr(0, third) + CheckedLine({"E", "*", ""}), true, 3, 0},
+      {"a byte changed in the last line",
+       bytes.substr(0, bytes.size() - last.size()) + char(last[0] ^ 1) + last.substr(1), true, lineEnds.size() - 2, 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(ReadJournal(row.bytes, read), row.header);
+    size_t damaged = 99;
+    EXPECT_EQ(ReadJournal(row.bytes, read, &damaged), row.header);
     EXPECT_EQ(read.size(), row.entries);
+    EXPECT_EQ(damaged, row.damaged);
   }
+}
+
+// A journal damaged where whole lines follow: what is whole before the damage is undone, what
+// follows stays as it is, and the journal is kept under a name no start reads and told with
+// its line. A cut last line is no damage: that journal goes.
+TEST(RunJournal, RecoveryKeepsAndTellsAJournalDamagedBeforeItsEnd) {
+  const std::string dir = systest::Scratch("journal_damaged");
+  const std::string folder = dir + "Runs", before = dir + "before.txt", after = dir + "after.txt";
+  Write(before, "the run's");
+  Write(after, "the run's");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string bad = CheckedLine({"E", "*", ""});
+  const std::string journal = folder + "\\run1.kvr", cut = folder + "\\run2.kvr";
+  Write(journal, JournalHeader() + JournalLine(Entry(TRunStep::NewFile, before)) + bad +
+                     JournalLine(Entry(TRunStep::NewFile, after)));
+  Write(cut, JournalHeader() + bad.substr(0, bad.size() - 1));
+  const TRecovery recovery = RecoverUnfinishedRuns(folder);
+  EXPECT_EQ(recovery.runs, 1);
+  EXPECT_FALSE(systest::Exists(before));
+  EXPECT_EQ(Read(after), "the run's");
+  EXPECT_FALSE(systest::Exists(journal));
+  EXPECT_FALSE(systest::Exists(cut));
+  ASSERT_EQ(recovery.outcome.damaged.size(), 1u);
+  EXPECT_EQ(recovery.outcome.damaged[0].first, journal + ".damaged");
+  EXPECT_EQ(recovery.outcome.damaged[0].second, 3u);
+  EXPECT_EQ(Read(journal + ".damaged").find(bad), JournalHeader().size() + JournalLine(Entry(TRunStep::NewFile, before)).size());
+  const std::string box = RecoveryBoxText(recovery);
+  EXPECT_EQ(box.find(kRunUndoneText), std::string::npos) << box;
+  EXPECT_NE(box.find("damaged from line 3 on"), std::string::npos) << box;
+  EXPECT_NE(box.find(journal + ".damaged"), std::string::npos) << box;
+  const std::vector<std::string> log = UndoLogLines(recovery.outcome);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(journal + ".damaged"), std::string::npos) << log[0];
+  // Nothing is read again.
+  EXPECT_EQ(RecoverUnfinishedRuns(folder).outcome.damaged.size(), 0u);
+  EXPECT_EQ(Read(after), "the run's");
 }
 
 // A registry snapshot's bytes: read back whole, refused when cut or changed, never a crash.

@@ -1227,6 +1227,46 @@ TEST(SetupInstall, LongNamesSharingTheirStartKeepKeysOfTheirOwn) {
   for (const Package& p : packages) CleanRegistry(p);
 }
 
+// A journal damaged where whole lines follow (its checksum right, its fields not) neither
+// ends Setup nor goes: what is whole before the damage is undone, the rest stays, the log
+// names the journal, kept under a name no start reads, and the exit code says so.
+TEST(SetupInstall, AJournalDamagedBeforeItsEndIsToldAndKept) {
+  const std::string dir = tt::ScratchDir("damaged_journal");
+  const std::string before = dir + "\\before.txt", after = dir + "\\after.txt";
+  tt::WriteFile(before, "the run's");
+  tt::WriteFile(after, "the run's");
+  std::string path;
+  {
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(RunJournalFolder()));
+    path = journal.Path();
+    TRunEntry e;
+    e.path = before;
+    ASSERT_TRUE(journal.Append(e));
+    ASSERT_TRUE(journal.AppendLines(CheckedLine({"E", "*", ""})));
+    e.path = after;
+    ASSERT_TRUE(journal.Append(e));
+    journal.Close();
+  }
+  Package p = MakePackage("damaged",
+                          "SET_PROG_NAME(%N);\r\nSET_TARGET_DIR(%T);\r\nSET_SILENT_SETUP;\r\nSET_CREATE_SETUP_LOG;\r\n"
+                          "SET_GROUP_DATA(|Main|x|1|1||||1|);\r\nSET_SUB_DIR(<InstallDir>);\r\nSET_COPY_FILES(w.txt);\r\n",
+                          {{"w.txt", "w"}});
+  const RunResult r = RunToEnd(p);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(Read(p.target + "\\w.txt"), "w");
+  EXPECT_FALSE(FileExists(before));
+  EXPECT_EQ(Read(after), "the run's");
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_NE(Read(path + ".damaged").find(CheckedLine({"E", "*", ""})), std::string::npos);
+  const std::string log = Read(p.target + "\\Setup.log");
+  EXPECT_NE(log.find("damaged from line 3 on"), std::string::npos) << log;
+  EXPECT_NE(log.find(path + ".damaged"), std::string::npos) << log;
+  EXPECT_EQ(log.find("has been put back as it was"), std::string::npos) << log;
+  DeleteFileA((path + ".damaged").c_str());
+  RemoveDirectoryA(RunJournalFolder().c_str());
+}
+
 // An earlier run whose undo cannot be done (its key cannot be changed) holds no silent run:
 // no box, the exit code says that something is left, and Setup.log holds what the box would
 // say. After three starts the step is given up, said once more, and no start asks again.

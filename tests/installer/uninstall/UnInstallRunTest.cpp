@@ -198,6 +198,42 @@ TEST(UnInstallRun, MissingScriptEndsAfterOneBox) {
   }
 }
 
+// A journal damaged where whole lines follow (its checksum right, its fields not): the
+// uninstaller starts, undoes what is whole before the damage, names the journal in its box
+// and keeps it under a name no start reads.
+TEST(UnInstallRun, AJournalDamagedBeforeItsEndIsToldAndKept) {
+  Install in("un_damaged");
+  DeleteFileA(in.script.c_str());
+  const std::string before = in.root + "\\before.txt", after = in.root + "\\after.txt";
+  tt::WriteFile(before, "the run's");
+  tt::WriteFile(after, "the run's");
+  std::string path;
+  {
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(RunJournalFolder()));
+    path = journal.Path();
+    TRunEntry e;
+    e.path = before;
+    ASSERT_TRUE(journal.Append(e));
+    ASSERT_TRUE(journal.AppendLines(CheckedLine({"E", "*", ""})));
+    e.path = after;
+    ASSERT_TRUE(journal.Append(e));
+    journal.Close();
+  }
+  const RunResult r = RunUninstaller(in.exe);
+  ASSERT_EQ(r.boxes.size(), 2u);
+  EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;
+  EXPECT_NE(r.boxes[0].text.find("damaged from line 3 on"), std::string::npos) << r.boxes[0].text;
+  EXPECT_NE(r.boxes[0].text.find(path + ".damaged"), std::string::npos) << r.boxes[0].text;
+  EXPECT_NE(r.boxes[1].text.find("Script file not found."), std::string::npos) << r.boxes[1].text;
+  EXPECT_FALSE(FileExists(before));
+  EXPECT_TRUE(FileExists(after));
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_TRUE(FileExists(path + ".damaged"));
+  DeleteFileA((path + ".damaged").c_str());
+  RemoveDirectoryA(RunJournalFolder().c_str());
+}
+
 TEST(UnInstallRun, NoAtTheConfirmationRemovesNothing) {
   Install in("un_no");
   const std::string file = in.File("My App\\keep.txt");
