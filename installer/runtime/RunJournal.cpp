@@ -159,17 +159,6 @@ void UndoIniValue(const TRunEntry& e, TUndoOutcome& outcome) {
   if (!done) ++outcome.failed;
 }
 
-bool ReadWhole(HANDLE file, std::string& bytes) {
-  bytes.clear();
-  char buffer[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return false;
-    if (got == 0) return true;
-    bytes.append(buffer, got);
-  }
-}
-
 }  // namespace
 
 const char* const kRunUndoneText =
