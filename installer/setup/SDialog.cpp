@@ -1035,6 +1035,8 @@ void TSDialogForm::FinishActions() {
 // Stage Setup End once the wizard is through; false when it asks to end without the rest.
 bool TSDialogForm::FinishRun() {
   finished_ = true;
+  // Through to its end: whatever the items do now, the setup has done its work.
+  SetSetupExitCode(kExitInstalled);
   AddSetupLogLine("Execute After Dialogs");
   bool exitRequest = false;
   PerformExecuteOps(esSetupEnd, exitRequest);

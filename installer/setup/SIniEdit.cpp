@@ -6,6 +6,22 @@
 #include "Files.h"
 #include "Utils.h"
 
+namespace {
+
+// Whether the text holds the section's header line (names compared as the profile calls do).
+bool HoldsSection(const std::string& text, const std::string& section) {
+  const std::string wanted = "[" + Trim(section) + "]";
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (EqualTextNoCase(Trim(text.substr(at, end - at)), wanted)) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool EditIniFile(TRunRecord& record, const std::string& file, const std::vector<TIniChange>& changes, DWORD& reason) {
   reason = 0;
   std::string original;
@@ -61,6 +77,20 @@ bool EditIniFile(TRunRecord& record, const std::string& file, const std::vector<
     if (!v.setHas) v.set.clear();
     values.push_back(v);
   }
+  // A section the edit made: an entry with no name, undone after its values (entries are
+  // undone the last first), which takes the section away once nothing is left in it.
+  std::vector<TRunEntry> sections;
+  for (const TIniChange& c : changes) {
+    if (c.remove || HoldsSection(original, c.section) ||
+        std::any_of(sections.begin(), sections.end(),
+                    [&c](const TRunEntry& v) { return EqualTextNoCase(Trim(v.section), Trim(c.section)); }))
+      continue;
+    TRunEntry v;
+    v.section = c.section;
+    v.setHas = true;
+    sections.push_back(v);
+  }
+  values.insert(values.begin(), sections.begin(), sections.end());
   if (!record.ReplaceWith(file, fresh)) {
     reason = GetLastError() ? GetLastError() : DWORD(ERROR_WRITE_FAULT);
     return false;

@@ -93,7 +93,7 @@ std::string Basic(const std::string& pages) {
 void Leave(Wizard& w) {
   tt::CloseWindowNow(w.wnd);
   ASSERT_TRUE(w.AnswerExit("E&xit Setup"));
-  EXPECT_EQ(w.WaitEnd(), 0);
+  EXPECT_EQ(w.WaitEnd(), 2);
 }
 
 const char kLicense[] = "KV LICENSE TERMS\r\nUse it kindly.\r\n";
@@ -512,6 +512,34 @@ TEST(SetupWizard, EndReadmeFallsBackToTheInstalledCopy) {
   CleanRegistry(p);
 }
 
+// A silent setup asks an item's question as any run does: the box shows, and the answer
+// decides which branch runs.
+TEST(SetupWizard, ASilentRunAsksAnItemsQuestion) {
+  for (const std::string answer : {"Yes", "No"}) {
+    SCOPED_TRACE(answer);
+    exectest::Item item;
+    item.stage = "Before Copy";
+    item.kind = "Conditional";
+    item.conditions = {exectest::Condition("Ask Yes/No", "Install the <b>extras</b>?")};
+    item.slots = {exectest::Slot("Append Text to a File", "%Dmarks.txt", "then;"), exectest::Slot("", "", "", "", false),
+                  exectest::Slot("Append Text to a File", "%Dmarks.txt", "else;")};
+    const Package p = MakeWizardPackage("silent_ask_" + answer,
+                                        "SET_PROG_NAME(%N);\r\nSET_TARGET_DIR(%T);\r\nSET_SILENT_SETUP;\r\n"
+                                        "SET_GROUP_DATA(|P|x|1|1|1||1|1|1|0|);\r\nSET_SUB_DIR(<InstallDir>);\r\n"
+                                        "SET_COPY_FILES(a.txt);\r\nSET_PERFORM_EXECUTE_OP(" +
+                                            exectest::MakeItem(item) + ");\r\n",
+                                        {{"a.txt", "A"}});
+    Wizard w(p.exe);
+    setuptest::Box box;
+    ASSERT_TRUE(w.AnswerBox(box, 20000, answer));
+    EXPECT_EQ(box.caption, "Confirm");
+    EXPECT_NE(box.text.find("Install the extras?"), std::string::npos) << box.text;
+    EXPECT_EQ(w.WaitEnd(), 0);
+    EXPECT_EQ(Read(p.dir + "marks.txt"), answer == "Yes" ? "then;" : "else;");
+    EXPECT_EQ(Read(p.target + "\\a.txt"), "A");
+  }
+}
+
 // Cancel asks: Resume keeps the page, the next Cancel asks again, Exit ends without installing.
 TEST(SetupWizard, CancelWithResumeAndExit) {
   const Package p = MakeWizardPackage("cancel", Basic("WelcomeDlg,DestinationDlg,CopyFilesDlg,CompleteDlg"));
@@ -530,7 +558,7 @@ TEST(SetupWizard, CancelWithResumeAndExit) {
       EXPECT_EQ(w.Caption(), "Choose Destination Location");
     }
   }
-  EXPECT_EQ(w.WaitEnd(), 0);
+  EXPECT_EQ(w.WaitEnd(), 2);  // the user's Exit: nothing installed
   EXPECT_FALSE(Exists(p.target));
 }
 

@@ -193,7 +193,7 @@ TEST(UnInstallRun, MissingScriptEndsAfterOneBox) {
     EXPECT_EQ(box.caption, "Error");
     EXPECT_NE(box.text.find(in.script + "\r\nScript file not found.\r\n\r\nUnInstall aborted!"), std::string::npos);
     EXPECT_FALSE(r.removalWindow);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);  // aborted
     EXPECT_TRUE(FileExists(in.exe));
   }
 }
@@ -248,6 +248,7 @@ TEST(UnInstallRun, NoAtTheConfirmationRemovesNothing) {
   EXPECT_TRUE(Contains(r.boxes[0].buttons, "No"));
   EXPECT_NE(r.boxes[0].text.find("Are you sure you want to uninstall the program Demo?"), std::string::npos);
   EXPECT_FALSE(r.removalWindow);
+  EXPECT_EQ(r.exitCode, 2);  // the user declined
   EXPECT_TRUE(FileExists(file));
   Sleep(1500);
   EXPECT_TRUE(FileExists(in.exe));
@@ -378,7 +379,7 @@ TEST(UnInstallRun, ExitAtUnInstallStartRemovesNothing) {
   const RunResult r = RunUninstaller(in.exe, o);
   EXPECT_EQ(r.title, "UnInstall - Demo");
   EXPECT_EQ(r.boxes.size(), 1u);
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);  // the item's exit: nothing removed
   EXPECT_TRUE(FileExists(file));
   EXPECT_TRUE(FileExists(in.script));
   Sleep(2000);
@@ -550,6 +551,7 @@ TEST(UnInstallRun, AFileBeyondThePathLimitCountsAsAFailure) {
   const RunResult r = RunUninstaller(in.exe, o);
   ASSERT_EQ(r.boxes.size(), 2u);
   EXPECT_NE(r.boxes[1].text.find("UnInstall was unable to remove one or more Files"), std::string::npos);
+  EXPECT_EQ(r.exitCode, 1);  // not all of it removed
   for (const auto& file : files) {
     EXPECT_NE(r.logText.find(file + "\r\n"), std::string::npos) << file;
     EXPECT_TRUE(DeleteFileW(longForm(file).c_str())) << file;  // still there
