@@ -234,6 +234,36 @@ TEST(UnInstallRun, AJournalDamagedBeforeItsEndIsToldAndKept) {
   RemoveDirectoryA(RunJournalFolder().c_str());
 }
 
+// Every end has its exit code: 0 removed, 2 the user declined, 1 every other end.
+TEST(UnInstallRun, EachEndHasItsExitCode) {
+  const std::string quit =
+      ExecItem({{1, "Quit"}, {2, "UnInstall Start"}, {4, "UnConditional"}, {19, "1"}, {20, "Exit"}}, {});
+  const struct {
+    const char* name;
+    bool script, confirm;
+    std::string extra;  // lines after the file's own
+    int code;
+    bool gone;  // the installed file
+  } rows[] = {
+      {"removed", true, true, "", 0, true},
+      {"declined", true, false, "", 2, false},
+      {"no script", false, true, "", 1, false},
+      {"an item's exit", true, true, "SET_PERFORM_EXECUTE_OP(" + quit + ");\r\n", 1, false},
+      {"a part not removed", true, true, "REMOVE_REG_KEY(HKEY_LOCAL_MACHINE\\Software);\r\n", 1, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Install in(std::string("un_end_") + row.name);
+    const std::string file = in.File("My App\\a.txt");
+    if (row.script) in.Write(Header("Demo") + "REMOVE_FILE(" + file + ");\r\n" + row.extra);
+    RunOptions o;
+    o.confirm = row.confirm;
+    const RunResult r = RunUninstaller(in.exe, o);
+    EXPECT_EQ(r.exitCode, row.code);
+    EXPECT_EQ(FileExists(file), !row.gone);
+  }
+}
+
 TEST(UnInstallRun, NoAtTheConfirmationRemovesNothing) {
   Install in("un_no");
   const std::string file = in.File("My App\\keep.txt");
