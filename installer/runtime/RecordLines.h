@@ -43,6 +43,7 @@ struct TRunEntry {
   int failures = 0;
   // An INI value (`path` the file): as it was (`had`, `before`) and as the run set it (`set`,
   // none when the run removed it); `fileAfter` is then the file's mark once the edit was made.
+  // No `name`: a section the run made, which goes once it is empty.
   std::string section, name, before, set;
   bool had = false, setHas = false;
 };

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ExitSetup.h"
 #include "Files.h"
 #include "KMsgBox.h"
 #include "Process.h"
@@ -22,7 +23,7 @@ std::string g_presetApp, g_presetCommon, g_presetAux;
 std::string g_launchProgram, g_launchWorkFolder;
 std::string g_postRunCommand, g_postRunFolder;
 bool g_restart = false;
-int g_exitCode = 0;
+int g_exitCode = -1;  // not decided yet
 bool g_backgroundUpdate = false;
 
 // Steps 9 to 11: the first window and the message loop.
@@ -157,9 +158,8 @@ void RecoverEarlierRuns(const TScript& script) {
   TellSetupLog(UndoLogLines(recovery.outcome));
   const std::string text = RecoveryBoxText(recovery, SetupUndoTexts());
   if (text.empty()) return;
-  if (recovery.outcome.failed || !recovery.outcome.damaged.empty()) g_exitCode = kExitEarlierRunLeft;
-  WarningBox(KMSG_OWNER_TITLED, text, script.ProgName().empty() ? "Setup" : script.ProgName(), GetLangBtnText(),
-             GetLangCharset());
+  RunNoticeBox(KMSG_OWNER_TITLED, text, script.ProgName().empty() ? "Setup" : script.ProgName(), GetLangBtnText(),
+               GetLangCharset(), 48);
 }
 
 void AutoUpdateFrom(TScript& script, const std::string& infoFile) {
@@ -211,15 +211,14 @@ int SetupMain() {
   if (message.empty() && !script->Load(path)) message = unreadable;
   if (message.empty() && script->HoldsBinary())
     message = path + "\\\\nScript file holds binary data.\\\\n\\\\nSetup Aborted!";
-  // A silent run shows no box: what a box would say goes to the log and the debug channel.
+  // A silent run keeps the boxes of the undo and the record to the log and the debug
+  // channel; every other box shows.
   const bool silent = background || (message.empty() && script->SilentSetup());
   if (silent) SetSilentBoxTeller(TellSilently);
   if (message.empty()) {
     SelectLanguage(*script);
     message = StartupRefusal(*script, SystemStartupFacts());
   }
-  // Refused: a silent run says so in its exit code.
-  if (!message.empty() && silent) g_exitCode = kExitRunFailed;
   if (message.empty()) {
     // A run that did not end is undone before anything reads what it changed.
     RecoverEarlierRuns(*script);
@@ -231,5 +230,7 @@ int SetupMain() {
   delete script;
   if (!message.empty()) ErrorBox(KMSG_OWNER_TITLED, message, "Error", kDefaultBtnText, 0);
   SetSilentBoxTeller(nullptr);
+  // Not set by a completed run: the user's Exit, or whatever else ended it first.
+  if (!message.empty() || g_exitCode < 0) g_exitCode = UserChoseExit() && message.empty() ? kExitUserExit : kExitRunFailed;
   return g_exitCode;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common.h"
+#include "DamagedJournal.h"
 #include "Files.h"
 #include "RegOp.h"
 #include "RegRestore.h"
@@ -152,11 +153,9 @@ TEST(RunJournal, RecoveryKeepsAndTellsAJournalDamagedBeforeItsEnd) {
   const std::string folder = dir + "Runs", before = dir + "before.txt", after = dir + "after.txt";
   Write(before, "the run's");
   Write(after, "the run's");
-  CreateDirectoryA(folder.c_str(), nullptr);
   const std::string bad = CheckedLine({"E", "*", ""});
-  const std::string journal = folder + "\\run1.kvr", cut = folder + "\\run2.kvr";
-  Write(journal, JournalHeader() + JournalLine(Entry(TRunStep::NewFile, before)) + bad +
-                     JournalLine(Entry(TRunStep::NewFile, after)));
+  const std::string journal = WriteDamagedJournal(folder, before, after), cut = folder + "\\cut.kvr";
+  ASSERT_FALSE(journal.empty());
   Write(cut, JournalHeader() + bad.substr(0, bad.size() - 1));
   const TRecovery recovery = RecoverUnfinishedRuns(folder);
   EXPECT_EQ(recovery.runs, 1);
@@ -743,6 +742,15 @@ TEST(RunJournal, StepFailingAtThreeStartsIsToldOnceMoreAndDropped) {
     EXPECT_EQ(box.find(kUndoLaterText), std::string::npos) << box;
     EXPECT_NE(log[0].find("dropped"), std::string::npos) << log[0];
     EXPECT_TRUE(Journals(folder).empty());
+    // What it would put back (the value was missing: it goes) lies in a file to import.
+    const size_t at = box.find(folder + "\\Given up ");
+    ASSERT_NE(at, std::string::npos) << box;
+    const std::string reg = box.substr(at, box.find(".reg", at) + 4 - at);
+    EXPECT_NE(log[0].find(reg), std::string::npos) << log[0];
+    const std::string bytes = Read(reg);
+    const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+    EXPECT_NE(text.find(L"\"Run\"=-\r\n"), std::wstring::npos);
+    DeleteFileA(reg.c_str());
   }
   // The first start put the file back; nothing asks again.
   EXPECT_EQ(Read(path), "earlier");
@@ -820,7 +828,7 @@ TEST(RunJournal, UndoBoxSaysOnlyWhatWasDone) {
       {"items kept, with their list", true, outcome(0, false, false, {}, {}, {"C:\\A\\a.txt", "C:\\A\\b.txt"}, "C:\\A\\Kept.txt"),
        {done, "2 items that changed after Setup made them are kept", "Their list is in: C:\\A\\Kept.txt"}, {}},
       {"items kept, no list yet", true, outcome(0, false, false, {}, {}, {"C:\\A\\a.txt"}, ""),
-       {"1 items that changed"}, {"Their list is in"}},
+       {"1 item that changed after Setup made it is kept as it is.<p>C:\\A\\a.txt"}, {"Their list is in", "1 items"}},
       {"a stopped run, files in use", false, outcome(0, true, false, {}, {}, {}, ""), {kUndoAtRestartText},
        {done, kUndoIncompleteText}},
       {"a stopped run, a step kept", false, outcome(1, true, true, {"HKCU\\K: Access denied."}, {}, {}, ""),
@@ -838,6 +846,42 @@ TEST(RunJournal, UndoBoxSaysOnlyWhatWasDone) {
   }
   // A stopped run that put back everything has nothing to tell.
   EXPECT_TRUE(RunUndoBoxText(TUndoOutcome()).empty());
+}
+
+// A file where the runs' folder goes: the journal cannot be made, and the reason says that
+// something stands there, not that a path is missing.
+TEST(RunJournal, AFileWhereTheFolderGoesIsNamedAsSuch) {
+  const std::string folder = systest::Scratch("journal_folder_file") + "Runs";
+  Write(folder, "a file");
+  TRunJournal journal;
+  EXPECT_FALSE(journal.Open(folder));
+  EXPECT_EQ(journal.Error(), DWORD(ERROR_ALREADY_EXISTS)) << SystemErrorText(journal.Error());
+  EXPECT_EQ(Read(folder), "a file");
+  DeleteFileA(folder.c_str());
+}
+
+// A kept list that a viewer holds open: the names go into a list of another name, which the
+// box names; the held list stays as it was.
+TEST(RunJournal, KeptListHeldOpenIsWrittenUnderAnotherName) {
+  const std::string folder = systest::Scratch("journal_kept_held") + "Runs";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  Write(folder + "\\Kept.txt", "an earlier list\r\n");
+  const HANDLE viewer = CreateFileA((folder + "\\Kept.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+  TUndoOutcome o;
+  o.kept = {std::string(kKeptChangedText) + "C:\\A\\a.txt"};
+  const bool written = WriteKeptList(folder, o);
+  CloseHandle(viewer);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(o.keptList, folder + "\\Kept (2).txt");
+  EXPECT_NE(Read(o.keptList).find(o.kept[0] + "\r\n"), std::string::npos) << Read(o.keptList);
+  EXPECT_EQ(Read(folder + "\\Kept.txt"), "an earlier list\r\n");
+  const std::string box = RunUndoBoxText(o);
+  EXPECT_NE(box.find("1 item that changed after Setup made it is kept as it is. Their list is in: " + o.keptList),
+            std::string::npos)
+      << box;
+  for (const char* f : {"\\Kept.txt", "\\Kept (2).txt"}) DeleteFileA((folder + f).c_str());
 }
 
 // The counts of failed undos that a kept journal holds come after its last entry: a reader
@@ -940,8 +984,8 @@ TEST(RunJournal, HiddenEntriesReadBackAndKeepTheNumbering) {
 
 // An INI file the run edited: as the run left it, the whole earlier file comes back; where
 // another program wrote to it since, only the run's values go back (a new one goes, a
-// changed one gets its former value) and what the other program wrote stays; a value it
-// changed too is kept and told.
+// changed one gets its former value, a section the run made goes once it is empty) and what
+// the other program wrote stays; a value it changed too is kept and told.
 TEST(RunJournal, UndoOfAnIniFileChangedSincePutsBackOnlyTheRunsValues) {
   const std::string dir = systest::Scratch("journal_ini");
   const std::string ini = dir + "win.ini", aside = dir + "~kv1_1.tmp";
@@ -985,13 +1029,17 @@ TEST(RunJournal, UndoOfAnIniFileChangedSincePutsBackOnlyTheRunsValues) {
     added.name = "New";
     added.setHas = true;
     added.set = "yes";
+    TRunEntry section = Entry(TRunStep::IniValue, ini);
+    section.section = "Run";
+    section.setHas = true;
     MarkAsLeft(changed);
     MarkAsLeft(added);
+    MarkAsLeft(section);
     // Later than the run's write, as another program's is.
     row.other();
     if (!row.whole) SetWritten(ini, a.fileWritten + 20000000u);
     TUndoOutcome outcome;
-    UndoEntries({a, changed, added}, outcome);
+    UndoEntries({a, changed, section, added}, outcome);
     EXPECT_EQ(outcome.failed, 0);
     EXPECT_FALSE(systest::Exists(aside));
     if (row.whole) {
@@ -1000,6 +1048,7 @@ TEST(RunJournal, UndoOfAnIniFileChangedSincePutsBackOnlyTheRunsValues) {
       EXPECT_EQ(ReadIniValue(ini, "Other", "Theirs", "-"), "t");
       EXPECT_EQ(ReadIniValue(ini, "Run", "New", "-"), "-");
       EXPECT_EQ(ReadIniValue(ini, "Main", "Keep", "-"), "k");
+      EXPECT_EQ(Read(ini).find("[Run]"), std::string::npos) << Read(ini);
     }
     EXPECT_EQ(ReadIniValue(ini, "Main", "Old", "-"), row.old);
     ASSERT_EQ(outcome.kept.size(), row.kept) << Joined(outcome.kept);
