@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common.h"
+#include "DamagedJournal.h"
 #include "Files.h"
 #include "RegOp.h"
 #include "RegRestore.h"
@@ -152,11 +153,9 @@ TEST(RunJournal, RecoveryKeepsAndTellsAJournalDamagedBeforeItsEnd) {
   const std::string folder = dir + "Runs", before = dir + "before.txt", after = dir + "after.txt";
   Write(before, "the run's");
   Write(after, "the run's");
-  CreateDirectoryA(folder.c_str(), nullptr);
   const std::string bad = CheckedLine({"E", "*", ""});
-  const std::string journal = folder + "\\run1.kvr", cut = folder + "\\run2.kvr";
-  Write(journal, JournalHeader() + JournalLine(Entry(TRunStep::NewFile, before)) + bad +
-                     JournalLine(Entry(TRunStep::NewFile, after)));
+  const std::string journal = WriteDamagedJournal(folder, before, after), cut = folder + "\\cut.kvr";
+  ASSERT_FALSE(journal.empty());
   Write(cut, JournalHeader() + bad.substr(0, bad.size() - 1));
   const TRecovery recovery = RecoverUnfinishedRuns(folder);
   EXPECT_EQ(recovery.runs, 1);
