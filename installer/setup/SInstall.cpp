@@ -24,9 +24,11 @@
 #include "RichEd.h"
 #include "RunTimeDir.h"
 #include "SComApply.h"
+#include "SIniEdit.h"
 #include "SLang.h"
 #include "SRecord.h"
 #include "SScript.h"
+#include "SShortcuts.h"
 #include "SelFolder.h"
 #include "SStartup.h"
 #include "Slider.h"
@@ -995,7 +997,9 @@ bool TInstallRun::NoteBatchFrom(const std::string& dest) {
       }
       free = names->second.KindOf(c.dest) == TFolderNames::Absent;
     }
-    if (free) record.Reserve(c.dest);
+    // A plain source the listing knows gives what the copy makes: its size and date.
+    uint64_t will[2] = {0, 0};
+    if (free) record.Reserve(c.dest, sourceNames.FactsOf(c.source, will[0], will[1]) ? will : nullptr);
   }
   batchEnd = i;
   return record.Commit() || !RecordBroken();
@@ -1177,10 +1181,19 @@ bool TInstallRun::LocateSourceFile(std::string& source) {
     if (!run.unpackInto.empty() && !ListedFileExists(run.unpackInto)) {
       TCopyFinish finish;
       finish.attributes = run.unpackAttributes;
-      // It makes the file only where none was: a new file of the run.
-      if (UnpackFile(packed, run.unpackInto, CreateExactly(run.unpackInto), date, progress, error, damaged, finish,
-                     ready)) {
-        if (!run.record.NoteNew(run.unpackInto)) {
+      // It makes the file only where none was: a new file of the run, noted so before its
+      // bytes go in where it is made here.
+      const HANDLE out = CreateExactly(run.unpackInto);
+      const bool noted = out != INVALID_HANDLE_VALUE && run.record.NoteNew(run.unpackInto);
+      if (out != INVALID_HANDLE_VALUE && !noted) {
+        CloseHandle(out);
+        DeleteFileA(run.unpackInto.c_str());
+        run.destNames.Forget(run.unpackInto);
+        RecordBroken();
+        return false;
+      }
+      if (UnpackFile(packed, run.unpackInto, out, date, progress, error, damaged, finish, ready)) {
+        if (!noted && !run.record.NoteNew(run.unpackInto)) {
           DeleteFileA(run.unpackInto.c_str());
           run.destNames.Forget(run.unpackInto);
           RecordBroken();
@@ -1197,11 +1210,20 @@ bool TInstallRun::LocateSourceFile(std::string& source) {
     const HANDLE out = damaged ? INVALID_HANDLE_VALUE : CreateExactly(source);
     // One made since the listing (that it does not know of) is the source.
     if (!damaged && out == INVALID_HANDLE_VALUE && FileExists(source)) return true;
+    // Made in the package by the run: it goes on undo (or once used, as a used source),
+    // noted before its bytes go in where it is made here.
+    const bool noted = out != INVALID_HANDLE_VALUE && run.record.NoteNew(source);
+    if (out != INVALID_HANDLE_VALUE && !noted) {
+      CloseHandle(out);
+      DeleteFileA(source.c_str());
+      run.sourceNames.Forget(source);
+      RecordBroken();
+      return false;
+    }
     TCopyFinish finish;
     finish.attributes = 0;
     const bool unpacked = !damaged && UnpackFile(packed, source, out, date, progress, error, damaged, finish, ready);
-    // Made in the package by the run: it goes on undo (or once used, as a used source).
-    if (unpacked && !run.record.NoteNew(source)) {
+    if (unpacked && !noted && !run.record.NoteNew(source)) {
       DeleteFileA(source.c_str());
       run.sourceNames.Forget(source);
       RecordBroken();
@@ -1514,7 +1536,14 @@ void TInstallRun::PostCopyOperations() {
 void TInstallRun::RegisterFontsAndServers() {
   TInstallRun& run = *this;
   TComOutcome servers;
-  if (!RegisterComServers(run.record, run.comServers, servers) && RecordBroken()) return;
+  // The servers of the installation this run goes over, as its uninstall script lists them.
+  std::vector<std::string> earlier;
+  if (const TUninstallScript* script = Script()) {
+    std::string file;
+    for (const std::string& line : script->Lines())
+      if (LineArgument(line, "UN_REG_OCX_FILE", file) && !file.empty()) earlier.push_back(file);
+  }
+  if (!RegisterComServers(run.record, run.comServers, servers, earlier) && RecordBroken()) return;
   for (const std::string& line : servers.log) AddSetupLogLine(line);
   for (const std::string& file : servers.registered) AddUninstallLine("UN_REG_OCX_FILE(" + file + ")");
   for (const auto& file : run.fonts) {
@@ -1527,6 +1556,77 @@ void TInstallRun::RegisterFontsAndServers() {
     AddUninstallLine("UN_REG_FONT_FILE(" + file + ")");
   }
   if (!run.fonts.empty()) BroadcastFontChange();
+}
+
+// ---------------------------------------------------------------- INI files and shortcuts
+
+bool TInstallRun::EditIniOrStop(const std::string& file, const std::vector<TIniChange>& changes) {
+  DWORD reason = 0;
+  if (EditIniFile(record, file, changes, reason)) return true;
+  if (!RecordBroken() && !RunStopped()) {
+    FailBox(file + "<p><p>" + SystemErrorText(reason));
+    CloseWithoutAsking();
+  }
+  return false;
+}
+
+bool TInstallRun::WriteInfoValues(const std::vector<TIniChange>& values) {
+  const std::string name = ExtractFileName(script_->OriginalInfoFileName());
+  if (name.empty()) return false;
+  TInstallRun& run = *this;
+  if (!run.infoTried) {
+    run.infoTried = true;
+    if (FileExists(GetExeDir(true) + name)) {
+      bool delayed = false;
+      run.infoCopied = CopyOneFile(TCopyRequest::RunFile(GetExeDir(true) + name, GetAppFolder(true) + name), delayed);
+    }
+  }
+  if (!run.infoCopied || RunStopped()) return false;
+  return EditIniOrStop(GetAppFolder(true) + name, values);
+}
+
+bool TInstallRun::WriteInfoValue(const std::string& section, const std::string& key, const std::string& value) {
+  TIniChange c;
+  c.section = section;
+  c.key = key;
+  c.value = value;
+  return WriteInfoValues({c});
+}
+
+// The run as the shortcuts see it.
+class TInstallRunLinks : public TShortcutRun {
+ public:
+  explicit TInstallRunLinks(TInstallRun& run) : run_(run) {}
+  std::string ExpandTokens(const std::string& text) override { return run_.ExpandTokens(text); }
+  std::string AppFolder(bool backslash) override { return run_.GetAppFolder(backslash); }
+  bool NoteLinkPath(const std::string& folder, const std::string& path) override {
+    run_.record.NoteFolder(folder);
+    run_.KeepFromRestartDeletion(path);
+    run_.record.BeforeWrite(path);
+    return !run_.RecordBroken();
+  }
+  void PutBack(const std::string& path) override {
+    if (!run_.record.PutBack(path)) run_.StopForPutBack(path);
+  }
+  bool RecordBroken() override { return run_.RecordBroken(); }
+  bool Stopped() override { return RunStopped(); }
+  void AddUninstallLine(const std::string& line) override { run_.AddUninstallLine(line); }
+  void AddLogLine(const std::string& line) override { AddSetupLogLine(line); }
+  void WriteInfoValue(const std::string& section, const std::string& key, const std::string& value) override {
+    run_.WriteInfoValue(section, key, value);
+  }
+
+ private:
+  TInstallRun& run_;
+};
+
+void TInstallRun::CreateShortcuts() {
+  TLinkChoices choices;
+  choices.programFolder = form_.programFolderEdit->Text();
+  for (size_t i = 0; i < form_.optionalLinks_.size() && i < 5; ++i)
+    choices.optional.push_back(form_.shortcutBoxes[i]->Checked() ? form_.optionalLinks_[i].name : std::string());
+  TInstallRunLinks links(*this);
+  ::CreateShortcuts(links, *script_, choices);
 }
 
 void TInstallRun::KeepFromRestartDeletion(const std::string& path) {
