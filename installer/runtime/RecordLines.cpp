@@ -124,10 +124,10 @@ const char kFailures = 'f';
 // Entries that older readers do not know, written as a folder that was there named "?" (no
 // folder's name either) and the kind, the data in the third field: an older reader takes each
 // for a folder and leaves it, and numbers the entries as a new one does. The after-state of
-// a replaced file, one value of an INI file the run edited, and a server registered by its
-// own call.
+// a replaced file, one value of an INI file the run edited, a server registered by its own
+// call, and one of what was there to register again after an undo.
 const char kHidden = '?';
-const char kAsideAfter = 'a', kIniValue = 'I', kComServer = 'C';
+const char kAsideAfter = 'a', kIniValue = 'I', kComServer = 'C', kComAgain = 'G';
 
 bool IsAfterLine(const std::vector<std::string>& fields) {
   return fields.size() == 3 && fields[0].size() == 1 && fields[0][0] == char(TRunStep::FolderThere) &&
@@ -300,6 +300,16 @@ bool ReadHidden(const std::vector<std::string>& fields, TReading& r, std::vector
     entries.push_back(std::move(e));
     return true;
   }
+  if (kind == kComAgain) {
+    if (!Unpack(blob, texts) || texts.size() != 2 || texts[0].empty()) return false;
+    TRunEntry e;
+    e.kind = TRunStep::ComAgain;
+    e.path = texts[0];
+    e.other = texts[1];
+    numbers.push_back(entries.size());
+    entries.push_back(std::move(e));
+    return true;
+  }
   if (kind == kComServer) {
     if (blob.empty()) return false;
     TRunEntry e;
@@ -322,6 +332,7 @@ std::string JournalHeader(unsigned long process) {
 
 std::string JournalLine(const TRunEntry& entry) {
   if (entry.kind == TRunStep::ComServer) return HiddenLine(kComServer, entry.path);
+  if (entry.kind == TRunStep::ComAgain) return HiddenLine(kComAgain, Pack({entry.path, entry.other}));
   if (entry.kind == TRunStep::IniValue) {
     const std::string flags = std::string(entry.had ? "1" : "0") + (entry.setHas ? "1" : "0");
     return HiddenLine(kIniValue,

@@ -22,6 +22,8 @@ enum class TRunStep : char {
   Fresh = 'F',          // a fresh name for a new file: deleted on undo if still there
   Completing = 'Z',     // the run completed: what it set aside goes, nothing is undone
   ComServer = 'C',      // a server registered by its own call: its unregistration undoes it
+  ComAgain = 'G',       // a server of what was there, registered again once the undo is done
+                        // (with `other` "1": only where the undo put the earlier file back)
   IniValue = 'I',       // a value of an INI file the run edited: put back alone if the file changed since
 };
 
@@ -101,11 +103,12 @@ struct TComResult {
   long result = -2147467259;  // its HRESULT: E_FAIL until it returned
   bool captured = false;  // Capture: `changes` hold every change its registration made
   std::string failure;    // why not, when the call did not return: for the log
+  bool helperFailed = false;  // no helper could be started: nothing of the server ran
   std::vector<TComChange> changes;
   bool Succeeded() const { return called && result == 0; }
 };
 
-// The result file of a helper as lines, and back: the results of the servers that are whole
+// The results a helper gives as lines, and back: the results of the servers that are whole
 // in it (a damaged or cut one and those after it are missing). For the helper and its tests.
 std::string ComResultHeader();
 std::string ComResultLines(size_t index, const TComResult& result);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "ComCapture.h"
 #include "Common.h"
 #include "Files.h"
 #include "RegRestore.h"
@@ -54,12 +55,16 @@ void DeleteOrSchedule(const std::string& path, TUndoOutcome& outcome) {
 void RenameBack(const std::string& aside, const std::string& path, TUndoOutcome& outcome) {
   if (!Exists(aside)) return;
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  if (ChangeName(path, [&] { return MoveFileExA(aside.c_str(), path.c_str(), flags) != 0; })) return;
+  if (ChangeName(path, [&] { return MoveFileExA(aside.c_str(), path.c_str(), flags) != 0; })) {
+    outcome.putBack.push_back(LowerCase(path));
+    return;
+  }
   // The run's file is in use: out of the way under a fresh name, deleted at the restart.
   if (Exists(path)) {
     const std::string fresh = FreshFileName(path, g_freshCounter);
     if (MoveFileA(path.c_str(), fresh.c_str())) {
       if (MoveFileA(aside.c_str(), path.c_str())) {
+        outcome.putBack.push_back(LowerCase(path));
         if (!LeftToProgram(path, fresh, outcome) && !DeleteFileA(fresh.c_str())) {
           if (MoveFileExA(fresh.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) outcome.restart = true;
           else ++outcome.failed;
@@ -332,8 +337,17 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
         outcome.kept.push_back(kKeptWrittenText + e.path);
       break;
     case TRunStep::ComServer:
-      // The server's own unregistration takes back what its registration wrote.
-      if (Exists(e.path) && !RegisterComServer(e.path, false)) ++outcome.failed;
+      // The server's own unregistration takes back what its registration wrote; with its
+      // file gone it cannot, and the step stays.
+      if (!Exists(e.path)) {
+        ++outcome.failed;
+        SetLastError(ERROR_FILE_NOT_FOUND);
+      } else if (!RegisterComServer(e.path, false)) {
+        ++outcome.failed;
+      }
+      break;
+    case TRunStep::ComAgain:
+      outcome.registerAgain.push_back({e.path, e.other == "1"});
       break;
     default:
       break;
@@ -386,6 +400,22 @@ void RemoveRunFolders(const std::vector<std::string>& made) {
     if (!IsProtectedFolder(f)) RemoveDirectoryA(f.c_str());
 }
 
+void RegisterAgain(TUndoOutcome& outcome) {
+  std::vector<std::string> done;
+  for (auto s = outcome.registerAgain.rbegin(); s != outcome.registerAgain.rend(); ++s) {
+    const std::string lower = LowerCase(s->first);
+    if (std::find(done.begin(), done.end(), lower) != done.end() || !Exists(s->first)) continue;
+    if (s->second && std::find(outcome.putBack.begin(), outcome.putBack.end(), lower) == outcome.putBack.end())
+      continue;
+    done.push_back(lower);
+    if (RegisterComServer(s->first, true)) continue;
+    ++outcome.failed;
+    outcome.failedSteps.push_back(s->first + ": its registration could not be made again");
+  }
+  outcome.registerAgain.clear();
+  outcome.putBack.clear();
+}
+
 void UndoEntries(const std::vector<TRunEntry>& entries, TUndoOutcome& outcome, std::vector<TRunEntry>* left) {
   std::vector<std::string> folders;
   std::vector<TRunEntry> failed;
@@ -396,6 +426,8 @@ void UndoEntries(const std::vector<TRunEntry>& entries, TUndoOutcome& outcome, s
     if (entries[i].kind == TRunStep::FolderMissing) folders.push_back(entries[i].path);
   }
   RemoveRunFolders(folders);
+  // What was registered before, once its files are back.
+  RegisterAgain(outcome);
   if (!left || failed.empty()) return;
   // The folders first, as the run noted them: they go once the steps in them are done.
   left->clear();
@@ -644,6 +676,9 @@ void KeepDamaged(const std::string& path, size_t line, TUndoOutcome& outcome) {
 TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& running) {
   TRecovery recovery;
   recovery.outcome.running = running;
+  // A run killed during a capture left its copy of the registry loaded: unloaded before its
+  // undo takes the key away.
+  RemoveLeftComScratch();
   const std::string dir = SetTrailingBackslash(folder, true);
   std::vector<std::string> names;
   WIN32_FIND_DATAA found;

@@ -1516,7 +1516,14 @@ void TInstallRun::PostCopyOperations() {
 void TInstallRun::RegisterFontsAndServers() {
   TInstallRun& run = *this;
   TComOutcome servers;
-  if (!RegisterComServers(run.record, run.comServers, servers) && RecordBroken()) return;
+  // The servers of the installation this run goes over, as its uninstall script lists them.
+  std::vector<std::string> earlier;
+  if (const TUninstallScript* script = Script()) {
+    std::string file;
+    for (const std::string& line : script->Lines())
+      if (LineArgument(line, "UN_REG_OCX_FILE", file) && !file.empty()) earlier.push_back(file);
+  }
+  if (!RegisterComServers(run.record, run.comServers, servers, earlier) && RecordBroken()) return;
   for (const std::string& line : servers.log) AddSetupLogLine(line);
   for (const std::string& file : servers.registered) AddUninstallLine("UN_REG_OCX_FILE(" + file + ")");
   for (const auto& file : run.fonts) {

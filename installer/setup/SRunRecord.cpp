@@ -383,6 +383,9 @@ bool TRunRecord::NoteRegValue(const std::string& path, const std::string& valueN
 }
 
 bool TRunRecord::NoteComServer(const std::string& file) { return NoteStep(TRunStep::ComServer, file); }
+bool TRunRecord::NoteComAgain(const std::string& file, bool putBackOnly) {
+  return NoteStep(TRunStep::ComAgain, file, putBackOnly ? "1" : "");
+}
 bool TRunRecord::NoteIniValues(const std::string& path, std::vector<TRunEntry> values) {
   TRunEntry mark;
   mark.fileAfter = ReadFileMark(path, mark.fileSize, mark.fileWritten);
@@ -419,6 +422,7 @@ TUndoOutcome TRunRecord::Undo() {
     UndoEntry(steps_[i].entry, outcome);
     if (outcome.failed > failed) left.insert(left.begin(), steps_[i].entry);
   }
+  RegisterAgain(outcome);
   WriteKeptList(journalFolder_, outcome);
   RemoveRunFolders(madeOrder_);
   // The steps that failed stay in a journal for the next start; where that cannot be

@@ -77,6 +77,9 @@ class TRunRecord {
   // A server about to be registered by its own call, what it writes unknown: undo calls its
   // unregistration.
   bool NoteComServer(const std::string& file);
+  // A server of what was there, registered again once an undo is done: `putBackOnly`, only
+  // where the undo put an earlier file back at its path.
+  bool NoteComAgain(const std::string& file, bool putBackOnly);
   // A batch of new files: the caller knows that nothing is at `path` now and that the run
   // is to make a file there. Its entry is written with the next write; Commit flushes the
   // batch's entries at once, and only then may the batch's files be made. A new file the run

@@ -637,15 +637,17 @@ TEST(StopShort, OverAProgramWithAComServerAndAFontItsRegistrationStays) {
 // v1 registered a server that opens HKEY_CLASSES_ROOT\CLSID to write its class below it, or
 // one that writes under HKEY_USERS\.DEFAULT, that reads CurVer and retires the older program
 // id, that opens a four-deep key that stands, or that needs ProgramFilesDir, each naming its
-// own file; v2 registers its copy (or its next version) under another name and stops after
-// that (its uninstall script does not fit): the registry is exactly as before v2, and v1's
-// uninstaller then takes v1's keys away.
+// own file, or one whose capture is refused (it registers itself, and its unregistration
+// takes what v1 registered); v2 registers its copy (or its next version) under another name
+// and stops after that (its uninstall script does not fit): the registry is exactly as
+// before v2, and v1's uninstaller then takes v1's keys away.
 TEST(StopShort, OverAProgramWithAServerOfAnotherShapeItsRegistrationStays) {
   tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   const std::string classKey = kClasses + "CLSID\\{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}";
   const std::string usersKey = "HKEY_USERS\\.DEFAULT\\Software\\KvTrialServer";
   const std::string deepKey = "HKEY_CURRENT_USER\\Software\\KvVendor";
+  const std::string otherKey = "HKEY_USERS\\KvTrialOtherUser";
   const struct {
     const char* name;
     const char* dll1;
@@ -660,7 +662,9 @@ TEST(StopShort, OverAProgramWithAServerOfAnotherShapeItsRegistrationStays) {
        {kClasses + "KvCurVer.Server", kClasses + "KvCurVer.Server.1", kClasses + "KvCurVer.Server.2"}},
       {"opens a four-deep key that stands", "kv_deepserver.dll", "kv_deepserver.dll", deepKey,
        deepKey + "\\App\\Settings", "Server", {}},
-      {"needs ProgramFilesDir", "kv_pfserver.dll", "kv_pfserver.dll", classKey, classKey + "\\InprocServer32", "", {}}};
+      {"needs ProgramFilesDir", "kv_pfserver.dll", "kv_pfserver.dll", classKey, classKey + "\\InprocServer32", "", {}},
+      {"whose capture is refused (it registers itself)", "kv_otheruserserver.dll", "kv_otheruserserver.dll", otherKey,
+       otherKey, "Server", {}}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     CleanMachine(disk);
@@ -1417,9 +1421,9 @@ TEST(StopShort, ACompletedMoveKeepsTheInstalledFilesAttributes) {
   CleanMachine(disk);
 }
 
-// Setup killed while a server's registration is captured: the copy of the registry the
-// capture runs against is the run's own, and the next Setup takes it away with the rest of
-// the run.
+// Setup killed while a server's registration is captured: nothing stays in the temporary
+// folder; the copy of the registry the capture runs against is the run's own, and the next
+// Setup takes it away with the rest of the run.
 TEST(StopShort, KilledDuringARegistrationTrialLeavesNoScratchKey) {
   tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
@@ -1431,11 +1435,18 @@ TEST(StopShort, KilledDuringARegistrationTrialLeavesNoScratchKey) {
                                 {{"wcom.dll", Read(tt::ProgramDir() + "kv_waitserver.dll")}});
   const State before = Snapshot({disk.root, p.dir});
   std::string scratch;
-  KillOnceReached(p, [&](DWORD pid) {
-    EXPECT_EQ(WaitForSingleObject(in, 60000), WAIT_OBJECT_0);
-    scratch = "HKEY_USERS\\~kvreg" + std::to_string(pid);
-    EXPECT_TRUE(RegKeyExists(scratch));
-  });
+  const std::string temp = tt::ScratchDir("killed_trial_temp");
+  {
+    // Nothing of the run's stays in the user's temporary folder.
+    setuptest::TempFolder folder(temp);
+    KillOnceReached(p, [&](DWORD pid) {
+      EXPECT_EQ(WaitForSingleObject(in, 60000), WAIT_OBJECT_0);
+      scratch = "HKEY_USERS\\~kvreg" + std::to_string(pid);
+      EXPECT_TRUE(RegKeyExists(scratch));
+    });
+  }
+  const std::vector<std::string> left = setuptest::FilesIn(temp);
+  EXPECT_TRUE(left.empty()) << left[0];
   SetEvent(go);
   const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
   ASSERT_EQ(r.boxes.size(), 1u) << BoxTexts(r);
