@@ -306,7 +306,7 @@ bool ReadHidden(const std::vector<std::string>& fields, TReading& r, std::vector
     e.kind = TRunStep::ComAgain;
     e.path = texts[0];
     e.other = texts[1];
-    numbers.push_back(entries.size());
+    r.numbers.push_back(entries.size());
     entries.push_back(std::move(e));
     return true;
   }
