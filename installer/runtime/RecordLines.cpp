@@ -156,6 +156,8 @@ std::string Bytes64(uint64_t a, uint64_t b) {
 
 // A new file's after-state that no file has: the entry was taken back.
 const uint64_t kDropped = ~uint64_t(0);
+// Another: the run is about to make the file.
+const uint64_t kMaking = ~uint64_t(0) - 1;
 
 bool Dropped(const TRunEntry& e) {
   return e.kind == TRunStep::NewFile && e.fileAfter && e.fileSize == kDropped && e.fileWritten == kDropped;
@@ -188,6 +190,27 @@ bool Unpack(const std::string& bytes, std::vector<std::string>& texts) {
     texts.push_back(bytes.substr(at, n));
     at += n;
   }
+  return true;
+}
+
+// A new file's entry written ahead of it carries "+" in its third field (empty in any other),
+// and after it what the run would make as hexadecimal text, where known. Older readers pass
+// over it.
+const char kAhead = '+';
+
+std::string AheadField(const TRunEntry& e) {
+  if (!e.ahead) return std::string();
+  return std::string(1, kAhead) + (e.willKnown ? HexText(Bytes64(e.willSize, e.willWritten)) : std::string());
+}
+
+bool ReadAheadField(const std::string& field, TRunEntry& e) {
+  if (field.empty()) return true;
+  std::string blob;
+  if (field[0] != kAhead || !ReadHexText(field.substr(1), blob) || (!blob.empty() && blob.size() != 16)) return false;
+  e.ahead = true;
+  e.willKnown = !blob.empty();
+  e.willSize = e.willKnown ? U64(blob, 0) : 0;
+  e.willWritten = e.willKnown ? U64(blob, 8) : 0;
   return true;
 }
 
@@ -237,7 +260,10 @@ bool ReadAfter(const std::vector<std::string>& fields, TReading& r, std::vector<
     // Only the entries a line gave a state since the last such line can have one.
     for (size_t i : r.marked) {
       TRunEntry& e = entries[i];
-      if ((e.kind == TRunStep::NewFile || e.kind == TRunStep::Aside) && !Dropped(e)) e.fileAfter = false;
+      if ((e.kind == TRunStep::NewFile || e.kind == TRunStep::Aside) && !Dropped(e)) {
+        e.made = e.made || e.fileAfter;
+        e.fileAfter = false;
+      }
     }
     r.marked.clear();
     return true;
@@ -264,7 +290,16 @@ bool ReadAfter(const std::vector<std::string>& fields, TReading& r, std::vector<
     return true;
   }
   // A reservation taken back stays so: no later line gives it a state.
-  if (kind == kFileAfter && e->kind == TRunStep::NewFile) return Dropped(*e) || ReadMark(blob, *e);
+  // Any other line says that the run makes the file, or made it (its mark where it gives one).
+  if (kind == kFileAfter && e->kind == TRunStep::NewFile) {
+    if (Dropped(*e)) return true;
+    if (blob == Bytes64(kMaking, kMaking)) {
+      e->making = true;
+      return true;
+    }
+    e->made = true;
+    return ReadMark(blob, *e);
+  }
   return false;
 }
 
@@ -341,6 +376,7 @@ std::string JournalLine(const TRunEntry& entry) {
   std::string other;
   if (entry.kind == TRunStep::RegKey && entry.key) other = HexText(SnapshotBytes(*entry.key));
   else if (entry.kind == TRunStep::RegValue && entry.value) other = HexText(SnapshotBytes(*entry.value));
+  else if (entry.kind == TRunStep::NewFile) other = AheadField(entry);
   else other = Escape(entry.other);
   return CheckedLine({std::string(1, char(entry.kind)), Escape(entry.path), other});
 }
@@ -369,6 +405,10 @@ std::string JournalFilesVoidLine() { return AfterLine(kFilesVoid, std::string(),
 
 std::string JournalDroppedLine(size_t index) {
   return AfterLine(kFileAfter, std::to_string(index), HexText(Bytes64(kDropped, kDropped)));
+}
+
+std::string JournalMakingLine(size_t index) {
+  return AfterLine(kFileAfter, std::to_string(index), HexText(Bytes64(kMaking, kMaking)));
 }
 
 std::string JournalFailuresLine(size_t index, int failures) {
@@ -401,6 +441,8 @@ bool ReadLine(const std::vector<std::string>& fields, TReading& r, std::vector<T
     if (e.kind == TRunStep::RegKey) e.key = ReadKeySnapshot(blob);
     else e.value = ReadValueSnapshot(blob);
     if (!e.key && !e.value) return false;
+  } else if (e.kind == TRunStep::NewFile) {
+    if (!ReadAheadField(fields[2], e)) return false;
   } else if (!Unescape(fields[2], e.other)) {
     return false;
   }

@@ -157,6 +157,9 @@ extern const char* const kUndoIncompleteText;
 extern const char* const kUndoLaterText;
 // The log line before a new file of the run that an undo keeps (another program changed it).
 extern const char* const kKeptChangedText;
+// The same for what stands where the run had a new file to make and did not make it, and for
+// a folder where the run had a file.
+extern const char* const kKeptNotMadeText;
 extern const char* const kRunNotEndedText;
 extern const char* const kUndoAtRestartText;
 extern const char* const kUndoGivenUpText;
