@@ -9,10 +9,10 @@
 #include <map>
 #include <set>
 
+#include "Common.h"
 #include "Files.h"
 #include "RecordLines.h"
 #include "RegRestore.h"
-#include "RunJournal.h"
 #include "Utils.h"
 
 namespace {
@@ -584,11 +584,6 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS*) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
-bool WriteAll(HANDLE file, const std::string& text) {
-  DWORD written = 0;
-  return WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
-}
-
 // Everything up to the writer's end.
 std::string ReadToEnd(HANDLE pipe) {
   std::string out;
@@ -619,7 +614,8 @@ int RunHelper(HANDLE in, HANDLE out, HANDLE step) {
   }
   unsigned long call = 0, pid = 0;
   if (lines.size() < 3 || !ReadNumber(lines[0], call) || call > 2 || !ReadNumber(lines[1], pid)) return 2;
-  if (!WriteAll(out, ComResultHeader())) return 2;
+  const std::string header = ComResultHeader();
+  if (!WriteWhole(out, header.data(), uint32_t(header.size()))) return 2;
   TCopy copy;
   copy.pid = pid;
   copy.tempBase = HiveFiles(pid);
@@ -646,7 +642,8 @@ int RunHelper(HANDLE in, HANDLE out, HANDLE step) {
       result.called = CallExport(
           lines[i], name, result.result, [] { return true; }, [] {});
     }
-    if (!WriteAll(out, ComResultLines(i - 2, result))) break;
+    const std::string text = ComResultLines(i - 2, result);
+    if (!WriteWhole(out, text.data(), uint32_t(text.size()))) break;
   }
   if (g_copy) CloseCopy(copy);
   g_copy = nullptr;
@@ -699,7 +696,7 @@ void LetGo(TTalk* talk) {
 
 DWORD WINAPI Talk(void* data) {
   TTalk* talk = static_cast<TTalk*>(data);
-  WriteAll(talk->jobWrite, talk->job);
+  WriteWhole(talk->jobWrite, talk->job.data(), uint32_t(talk->job.size()));
   CloseHandle(talk->jobWrite);
   talk->jobWrite = nullptr;
   // Ends when the helper's end goes: it ended, or was ended.
