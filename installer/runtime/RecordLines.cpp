@@ -324,11 +324,11 @@ bool ReadHidden(const std::vector<std::string>& fields, TReading& r, std::vector
     if (!Unpack(blob, texts) || texts.size() != 2 || !ReadIndex(texts[0], index) ||
         (texts[1] != "m" && texts[1] != "x"))
       return false;
-    TRunEntry* e = Numbered(index, numbers, entries);
+    TRunEntry* e = Numbered(index, r, entries);
     if (!e || e->kind != TRunStep::Fresh) return false;
     e->made = texts[1] == "m";
     e->making = false;
-    numbers.push_back(kNoEntry);
+    r.numbers.push_back(kNoEntry);
     return true;
   }
   if (kind == kIniValue) {
