@@ -8,34 +8,13 @@
 #include <map>
 #include <set>
 
+#include "RecordLines.h"
 #include "RegRestore.h"
-#include "RunJournal.h"
 #include "Utils.h"
 
 namespace {
 
 const char kSwitch[] = "/kvcomhelper";
-const char kResultTag[] = "KVCOM1";
-
-// ---- the result file: tab-separated fields, each line with its checksum ----
-
-std::string Hex(const std::wstring& text) {
-  return HexText(std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)));
-}
-
-bool UnhexWide(const std::string& text, std::wstring& out) {
-  std::string bytes;
-  if (!ReadHexText(text, bytes) || bytes.size() % sizeof(wchar_t)) return false;
-  out.assign(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
-  return true;
-}
-
-bool ReadNumber(const std::string& text, unsigned long& value, int base = 10) {
-  if (text.empty() || text.size() > 10) return false;
-  char* end = nullptr;
-  value = std::strtoul(text.c_str(), &end, base);
-  return end && *end == 0;
-}
 
 // ---- calling an export in this process ----
 
@@ -609,68 +588,6 @@ bool IsServerFile(const std::string& path) {
 }
 
 }  // namespace
-
-std::string ComResultHeader() { return CheckedLine({kResultTag}, "\n"); }
-
-std::string ComResultLines(size_t index, const TComResult& result) {
-  std::string lines;
-  for (const TComChange& c : result.changes) {
-    std::vector<std::string> f = {std::string(1, char(c.kind)), Hex(c.key)};
-    if (c.kind == TComChange::ValueSet || c.kind == TComChange::ValueGone) f.push_back(Hex(c.name));
-    if (c.kind == TComChange::ValueSet) {
-      f.push_back(std::to_string(c.type));
-      f.push_back(HexText(c.data));
-    }
-    lines += CheckedLine(f, "\n");
-  }
-  char code[16];
-  std::snprintf(code, sizeof code, "%08lX", static_cast<unsigned long>(result.result));
-  return lines + CheckedLine({"E", std::to_string(index), result.called ? "1" : "0", code, result.captured ? "1" : "0",
-                              std::to_string(result.changes.size()), HexText(result.failure)},
-                             "\n");
-}
-
-std::vector<TComResult> ReadComResults(const std::string& bytes, size_t count) {
-  std::vector<TComResult> results;
-  std::vector<std::string> f;
-  size_t at = bytes.find('\n');
-  if (at == std::string::npos || !SplitCheckedLine(bytes.substr(0, at), f) || f.size() != 1 || f[0] != kResultTag)
-    return results;
-  ++at;
-  TComResult current;
-  while (at < bytes.size() && results.size() < count) {
-    const size_t end = bytes.find('\n', at);
-    if (end == std::string::npos || !SplitCheckedLine(bytes.substr(at, end - at), f) || f[0].size() != 1) break;
-    at = end + 1;
-    const char kind = f[0][0];
-    if (kind == 'E') {
-      unsigned long index = 0, changes = 0, code = 0;
-      std::string failure;
-      if (f.size() != 7 || !ReadNumber(f[1], index) || index != results.size() || (f[2] != "0" && f[2] != "1") ||
-          !ReadNumber(f[3], code, 16) || (f[4] != "0" && f[4] != "1") || !ReadNumber(f[5], changes) ||
-          changes != current.changes.size() || !ReadHexText(f[6], failure))
-        break;
-      current.called = f[2] == "1";
-      current.result = HRESULT(code);
-      current.captured = f[4] == "1";
-      current.failure = failure;
-      results.push_back(std::move(current));
-      current = TComResult();
-      continue;
-    }
-    TComChange c;
-    c.kind = TComChange::TKind(kind);
-    const size_t fields = kind == 'V' ? 5 : kind == 'X' ? 3 : 2;
-    unsigned long type = 0;
-    if ((kind != 'K' && kind != 'R' && kind != 'V' && kind != 'X') || f.size() != fields || !UnhexWide(f[1], c.key) ||
-        c.key.empty() || (fields >= 3 && !UnhexWide(f[2], c.name)) ||
-        (kind == 'V' && (!ReadNumber(f[3], type) || !ReadHexText(f[4], c.data))))
-      break;
-    c.type = DWORD(type);
-    current.changes.push_back(std::move(c));
-  }
-  return results;
-}
 
 std::string ComScratchKey(DWORD pid) { return "HKEY_USERS\\" + NarrowText(ScratchName(pid)); }
 

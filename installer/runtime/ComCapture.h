@@ -9,28 +9,9 @@
 #include <string>
 #include <vector>
 
-// One change a captured registration made. Paths start with the root's name
-// ("HKEY_LOCAL_MACHINE\Software\..."); what the server wrote through HKEY_CLASSES_ROOT is
-// given where it lands, under HKEY_LOCAL_MACHINE\Software\Classes.
-struct TComChange {
-  enum TKind : char { KeyMade = 'K', KeyGone = 'R', ValueSet = 'V', ValueGone = 'X' };
-  TKind kind = KeyMade;
-  std::wstring key, name;
-  DWORD type = 0;
-  std::string data;
-};
+#include "RecordLines.h"
 
 enum class TComCall { Capture, Register, Unregister };
-
-// What became of one server.
-struct TComResult {
-  bool called = false;  // the export was found and returned
-  HRESULT result = E_FAIL;
-  bool captured = false;  // Capture: `changes` hold every change its registration made
-  std::string failure;    // why not, when the call did not return: for the log
-  std::vector<TComChange> changes;
-  bool Succeeded() const { return called && result == S_OK; }
-};
 
 // How long one server may take before its helper is ended and the server counts as failed.
 const DWORD kComServerLimitMs = 30000;
@@ -52,12 +33,6 @@ void RemoveComScratch(DWORD pid);
 // The helper's side: true when the command line asks for a helper, which then ran; its exit
 // code in `code`.
 bool RunComHelperIfAsked(int& code);
-
-// The result file of a helper as lines, and back: the results of the servers that are whole
-// in it (a damaged or cut one and those after it are missing). For the helper and its tests.
-std::string ComResultHeader();
-std::string ComResultLines(size_t index, const TComResult& result);
-std::vector<TComResult> ReadComResults(const std::string& bytes, size_t count);
 
 // A wide text in the system's code page, and in lower case.
 std::string NarrowText(const std::wstring& text);

@@ -6,6 +6,7 @@
 
 #include "Common.h"
 #include "Files.h"
+#include "RecordLines.h"
 #include "RegOp.h"
 #include "Utils.h"
 
@@ -760,3 +761,8 @@ bool DropWininitDeletion(std::string& text, const std::string& path) {
   if (dropped) text = out;
   return dropped;
 }
+
+std::string SnapshotBytes(const TRegKeySnapshot& snapshot) { return snapshot.Serialize(); }
+std::string SnapshotBytes(const TRegValueSnapshot& snapshot) { return snapshot.Serialize(); }
+std::shared_ptr<TRegKeySnapshot> ReadKeySnapshot(const std::string& bytes) { return TRegKeySnapshot::Read(bytes); }
+std::shared_ptr<TRegValueSnapshot> ReadValueSnapshot(const std::string& bytes) { return TRegValueSnapshot::Read(bytes); }

@@ -13,43 +13,7 @@
 #include <string>
 #include <vector>
 
-class TRegKeySnapshot;
-class TRegValueSnapshot;
-
-enum class TRunStep : char {
-  FolderMissing = 'D',  // a folder that was not there: removed on undo when empty
-  FolderThere = 'E',    // a folder that was there
-  NewFile = 'N',        // a file the run makes: deleted on undo
-  Aside = 'A',          // a file set aside under `other`: renamed back on undo
-  UsedUp = 'U',         // a package file used up: deleted on completion only
-  PendingRename = 'P',  // a rename for the next restart, `path` to `other`: cancelled on undo
-  RegKey = 'K',         // a registry key as it stood
-  RegValue = 'V',       // a registry value as it stood
-  Fresh = 'F',          // a fresh name for a new file: deleted on undo if still there
-  Completing = 'Z',     // the run completed: what it set aside goes, nothing is undone
-  ComServer = 'C',      // a server registered by its own call: its unregistration undoes it
-  IniValue = 'I',       // a value of an INI file the run edited: put back alone if the file changed since
-};
-
-struct TRunEntry {
-  TRunStep kind = TRunStep::NewFile;
-  std::string path, other;
-  std::shared_ptr<TRegKeySnapshot> key;
-  std::shared_ptr<TRegValueSnapshot> value;
-  // As the run left it once its change was made, where that was taken: the undo then takes
-  // back only what is still so and leaves what another program wrote since. Without it the
-  // undo puts back the whole key or value, and deletes the new file.
-  std::shared_ptr<TRegKeySnapshot> keyAfter;
-  std::shared_ptr<TRegValueSnapshot> valueAfter;
-  bool fileAfter = false;  // a new or replaced file's size and last write time as the run left it
-  uint64_t fileSize = 0, fileWritten = 0;
-  // The undos of this entry that failed in a row, kept with it by KeepUndone.
-  int failures = 0;
-  // An INI value (`path` the file): as it was (`had`, `before`) and as the run set it (`set`,
-  // none when the run removed it); `fileAfter` is then the file's mark once the edit was made.
-  std::string section, name, before, set;
-  bool had = false, setHas = false;
-};
+#include "RecordLines.h"
 
 // After this many failed undos in a row a step is given up: told once more and dropped.
 const int kUndoTries = 3;
@@ -57,29 +21,8 @@ const int kUndoTries = 3;
 // A file's size and last write time; false when there is no file.
 bool ReadFileMark(const std::string& path, uint64_t& size, uint64_t& written);
 
-// Lines of tab-separated fields that end in their checksum, as the journals and the COM
-// helper's results are written, and bytes as hexadecimal text. A line is split (without its
-// end) only when its checksum holds.
-std::string HexText(const std::string& bytes);
-bool ReadHexText(const std::string& text, std::string& bytes);
-std::string CheckedLine(const std::vector<std::string>& fields, const char* end = "\r\n");
-bool SplitCheckedLine(const std::string& line, std::vector<std::string>& fields);
-
-// One entry as a journal line (with its end of line), and the header line of a journal.
-std::string JournalLine(const TRunEntry& entry);
+// The header line of a journal of this process.
 std::string JournalHeader();
-// The line that gives the after-state of the journal's entry number `index` (0 the first),
-// or for a new file without one, that what an earlier line gave no longer holds.
-std::string JournalAfterLine(size_t index, const TRunEntry& entry);
-// The line after which no new file's after-state given before it holds.
-std::string JournalFilesVoidLine();
-// The line that takes back the new-file entry number `index`, written ahead of its change
-// that was then not made: a reader drops the entry (an earlier reader keeps whatever stands
-// at its path).
-std::string JournalDroppedLine(size_t index);
-// The entries of a journal's bytes: false when the header is not one of ours. Reading stops
-// at the first line that is cut or damaged; the entries before it are whole.
-bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries);
 
 // What an undo did not finish.
 struct TUndoOutcome {
