@@ -280,7 +280,7 @@ void UninstallEarlier(const std::string& folder) {
   EXPECT_TRUE(tt::RunUninstaller("\"" + command + "\"").closed);
   EXPECT_FALSE(Exists(folder + "\\a.txt"));
   EXPECT_FALSE(RegKeyExists(kWindows + "UnInstall\\" + kProg));
-  tt::GoneWithin(command, 15000);  // it deletes itself once it has ended
+  tt::UninstallerGoneWithin(command, 15000);  // it deletes itself once it has ended
 }
 
 // Each way of stopping, over what `earlier` leaves on the disk.
@@ -353,7 +353,7 @@ TEST(StopShort, TheSamePackageInstallsAndIsRemovable) {
   const std::string command = ReadRegValue(kWindows + "UnInstall\\" + kProg, "UnInstallString", "");
   ASSERT_EQ(command, kApp + "\\UnInstall.exe");
   EXPECT_TRUE(tt::RunUninstaller("\"" + command + "\"").closed);
-  EXPECT_TRUE(tt::GoneWithin(command, 15000));
+  EXPECT_TRUE(tt::UninstallerGoneWithin(command, 15000));
   const std::string diff = Differences(before, Snapshot({disk.root}),
                                        {kApp + "\\", kApp + "\\cfg.ini", kApp + "\\Data\\", kApp + "\\Data\\d.txt",
                                         kApp + "\\Keep\\", kApp + "\\Keep\\Inner\\"});
@@ -542,7 +542,7 @@ void KilledDuringCopy(Earlier earlier, AfterKill after) {
       EXPECT_EQ(u.boxes.size(), 2u) << boxes;
       EXPECT_TRUE(u.closed);
     }
-    EXPECT_TRUE(tt::GoneWithin(folder + "\\UnInstall.exe", 15000));
+    EXPECT_TRUE(tt::UninstallerGoneWithin(folder + "\\UnInstall.exe", 15000));
     // The uninstaller that undid the run ran from the run's file: it goes once it has ended.
     EXPECT_TRUE(tt::WaitUntil([] { return !Exists(kApp) || FirstFile(kApp + "\\~kv*.tmp").empty(); }, 15000))
         << FirstFile(kApp + "\\~kv*.tmp");
@@ -1312,7 +1312,7 @@ TEST(StopShort, UpgradeOverARunningProgramLeavesNothingAfterItsUninstall) {
   const std::string command = ReadRegValue(kWindows + "UnInstall\\" + kProg, "UnInstallString", "");
   ASSERT_EQ(command, kApp + "\\UnInstall.exe");
   EXPECT_TRUE(tt::RunUninstaller("\"" + command + "\"").closed);
-  EXPECT_TRUE(tt::GoneWithin(command, 15000));
+  EXPECT_TRUE(tt::UninstallerGoneWithin(command, 15000));
   EXPECT_TRUE(FirstFile(kApp + "\\~kv*.tmp").empty()) << FirstFile(kApp + "\\~kv*.tmp");
   const std::string diff = Differences(clean, Snapshot({disk.root}),
                                        {kApp + "\\", kApp + "\\cfg.ini", kApp + "\\Data\\", kApp + "\\Data\\d.txt",
