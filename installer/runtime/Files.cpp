@@ -120,15 +120,6 @@ DWORD ChunkFor(DWORD total, const TProgressProc& progress) {
   return progress ? DWORD(GetChunkSize(total, 10, 1048576)) : total;
 }
 
-bool WriteAll(HANDLE h, const std::string& data, const TProgressProc& progress) {
-  const DWORD total = DWORD(data.size());
-  DWORD done = Transfer(total, ChunkFor(total, progress), progress, [&](DWORD at, DWORD count) {
-    DWORD put = 0;
-    return WriteFile(h, data.data() + at, count, &put, nullptr) ? put : 0;
-  });
-  return done == total;
-}
-
 // A new empty file beside `dest`: "~kv", four hexadecimal digits and ".tmp" where the
 // folder leaves room for that within the path limit, else a shorter name ("~" and digits
 // and letters, as many as fit), so any folder that can hold dest can hold it too. Empty
@@ -309,21 +300,45 @@ int64_t GetChunkSize(int64_t size, int64_t parts, int64_t cap) {
   return chunk < cap ? chunk : cap;
 }
 
-std::string LoadFileToString(const std::string& path, const TProgressProc& progress) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::string();
-  const int64_t size = SizeOf(h);
-  std::string data;
-  if (size >= 0) {
-    data.assign(size_t(size), '\0');
-    DWORD done = Transfer(DWORD(size), ChunkFor(DWORD(size), progress), progress, [&](DWORD at, DWORD count) {
-      DWORD got = 0;
-      return ReadFile(h, &data[at], count, &got, nullptr) ? got : 0;
-    });
-    if (done < size) data.clear();
+bool ReadWhole(void* file, std::string& bytes, const TProgressProc& progress) {
+  bytes.clear();
+  const int64_t size = SizeOf(file);
+  LARGE_INTEGER start = {};
+  if (size < 0 || !SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
+  bytes.assign(size_t(size), '\0');
+  bool failed = false;
+  const DWORD done = Transfer(DWORD(size), ChunkFor(DWORD(size), progress), progress, [&](DWORD at, DWORD count) {
+    DWORD got = 0;
+    failed = !ReadFile(file, &bytes[at], count, &got, nullptr);
+    return got;
+  });
+  bytes.resize(done);
+  // What it grew by since its size was taken.
+  char buffer[65536];
+  for (DWORD got = 0; !failed && done == DWORD(size);) {
+    failed = !ReadFile(file, buffer, sizeof buffer, &got, nullptr);
+    if (failed || got == 0) break;
+    bytes.append(buffer, got);
   }
+  if (failed) bytes.clear();
+  return !failed;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, const TProgressProc& progress) {
+  bytes.clear();
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = ReadWhole(h, bytes, progress);
+  const DWORD reason = GetLastError();
   CloseHandle(h);
-  return data;
+  SetLastError(reason);
+  return ok;
+}
+
+std::string LoadFileToString(const std::string& path, const TProgressProc& progress) {
+  std::string bytes;
+  ReadWholeFile(path, bytes, progress);
+  return bytes;
 }
 
 std::string ReadFileContents(const std::string& path) { return LoadFileToString(path, nullptr); }
@@ -331,19 +346,16 @@ std::string ReadFileContents(const std::string& path) { return LoadFileToString(
 bool SaveStringToFile(const std::string& path, const std::string& data, uint32_t date, const TProgressProc& progress) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteAll(h, data, progress);
+  bool ok = WriteWhole(h, data.data(), uint32_t(data.size()), progress);
+  const DWORD reason = GetLastError();
   if (ok && date) SetHandleDate(h, date);
   CloseHandle(h);
+  SetLastError(reason);
   return ok;
 }
 
 bool WriteFileContents(const std::string& path, const std::string& data, uint32_t date) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteAll(h, data, nullptr);
-  if (date) SetHandleDate(h, date);
-  CloseHandle(h);
-  return ok;
+  return SaveStringToFile(path, data, date);
 }
 
 bool RewriteFile(const std::string& path, const std::string& data) {
@@ -374,19 +386,15 @@ bool AppendToFile(const std::string& path, const std::string& data, uint32_t dat
   return ok;
 }
 
-bool WriteWhole(void* file, const void* data, uint32_t count) {
-  const char* at = static_cast<const char*>(data);
-  while (count > 0) {
+bool WriteWhole(void* file, const void* data, uint32_t count, const TProgressProc& progress) {
+  const char* bytes = static_cast<const char*>(data);
+  const DWORD done = Transfer(DWORD(count), ChunkFor(DWORD(count), progress), progress, [&](DWORD at, DWORD want) {
     DWORD put = 0;
-    if (!WriteFile(file, at, count, &put, nullptr)) return false;
-    if (put == 0) {
-      SetLastError(ERROR_WRITE_FAULT);
-      return false;
-    }
-    at += put;
-    count -= put;
-  }
-  return true;
+    if (!WriteFile(file, bytes + at, want, &put, nullptr)) return DWORD(0);
+    if (put == 0) SetLastError(ERROR_WRITE_FAULT);
+    return put;
+  });
+  return done == count;
 }
 
 bool CopyFileWithProgress(const std::string& source, const std::string& dest, const TProgressProc& progress) {

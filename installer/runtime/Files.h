@@ -30,6 +30,12 @@ uint32_t GetFileDate(const std::string& mask);
 bool SetHandleDate(void* handle, uint32_t date);
 int64_t GetChunkSize(int64_t size, int64_t parts, int64_t cap);
 
+// The whole of a file: of an open one (a HANDLE) from its start, or by its path (shared for
+// reading and writing). False, with the system's reason as the last error, when it cannot
+// be read to its end; `bytes` are then empty.
+bool ReadWhole(void* file, std::string& bytes, const TProgressProc& progress = nullptr);
+bool ReadWholeFile(const std::string& path, std::string& bytes, const TProgressProc& progress = nullptr);
+// The same, empty when the file cannot be read.
 std::string LoadFileToString(const std::string& path, const TProgressProc& progress = nullptr);
 std::string ReadFileContents(const std::string& path);
 bool SaveStringToFile(const std::string& path, const std::string& data, uint32_t date,
@@ -43,7 +49,7 @@ bool RewriteFile(const std::string& path, const std::string& data);
 bool AppendToFile(const std::string& path, const std::string& data, uint32_t date);
 // Writes all `count` bytes to an open file (a HANDLE). A write the system cut short goes on
 // with the rest, so that a failure leaves the system's reason as the last error.
-bool WriteWhole(void* file, const void* data, uint32_t count);
+bool WriteWhole(void* file, const void* data, uint32_t count, const TProgressProc& progress = nullptr);
 // A file copied onto itself is never touched and counts as not copied. A failure leaves
 // its reason as the last error.
 bool CopyFileWithProgress(const std::string& source, const std::string& dest,

@@ -491,50 +491,39 @@ int ShowMessageBoxEx(HWND owner, const std::string& text, const std::string& cap
 }
 
 namespace {
-
 std::function<void(const std::string&)> g_silentTeller;
-
-// The box's text for whoever tells it in a silent run; false when boxes show.
-bool ToldSilently(const std::string& text) {
-  if (!g_silentTeller) return false;
-  g_silentTeller(ParseMsgBody(text).text);
-  return true;
-}
-
 }  // namespace
 
 void SetSilentBoxTeller(std::function<void(const std::string&)> teller) {
   g_silentTeller = std::move(teller);
 }
 
+void RunNoticeBox(HWND owner, const std::string& text, const std::string& caption, const std::string& btnText,
+                  int charset, DWORD flags) {
+  if (g_silentTeller) {
+    g_silentTeller(ParseMsgBody(text).text);
+    return;
+  }
+  ShowMessageBoxEx(owner, text, caption, btnText, charset, flags);
+}
+
 void ErrorBox(HWND owner, const std::string& text, const std::string& caption, const std::string& btnText,
               int charset) {
-  if (ToldSilently(text)) return;
   ShowMessageBoxEx(owner, text, caption, btnText, charset, 16);
 }
 
 void WarningBox(HWND owner, const std::string& text, const std::string& caption, const std::string& btnText,
                 int charset) {
-  if (ToldSilently(text)) return;
   ShowMessageBoxEx(owner, text, caption, btnText, charset, 48);
-}
-
-// A silent run asks nothing: the question is told, and nobody's answer is not a Yes.
-static bool NotAsked(const std::string& text, const char* answer) {
-  if (!ToldSilently(text)) return false;
-  g_silentTeller(std::string("Not asked in a silent run: taken as ") + answer + ".");
-  return true;
 }
 
 bool AskYesNo(HWND owner, const std::string& text, const std::string& caption, const std::string& btnText,
               int charset) {
-  if (NotAsked(text, "No")) return false;
   return ShowMessageBoxEx(owner, text, caption, btnText, charset, 36) == IDYES;
 }
 
 bool AskOkCancel(HWND owner, const std::string& text, const std::string& caption, const std::string& btnText,
                  int charset) {
-  if (NotAsked(text, "Cancel")) return false;
   return ShowMessageBoxEx(owner, text, caption, btnText, charset, 33) == IDOK;
 }
 

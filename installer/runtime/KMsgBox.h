@@ -20,10 +20,13 @@ int ShowMsgBox(HWND owner, const std::string& text, const std::string& caption, 
 int ShowMessageBoxEx(HWND owner, const std::string& text, const std::string& caption,
                      const std::string& btnText, int charset, DWORD flags);
 
-// A silent run shows no box: while a teller is set, ErrorBox and WarningBox hand it their
-// text as the box would show it (tags taken out) and return at once; AskYesNo and AskOkCancel
-// tell their question the same way and answer No and Cancel. Null: boxes show again.
+// The boxes of the engines' own undo and record (the recovery, a record kept in memory, the
+// undo's summary). While a teller is set (a silent run) they are not shown: the teller gets
+// their text as the box would show it (tags taken out). Null: they show again. Every other
+// box shows in any run.
 void SetSilentBoxTeller(std::function<void(const std::string&)> teller);
+void RunNoticeBox(HWND owner, const std::string& text, const std::string& caption, const std::string& btnText,
+                  int charset, DWORD flags);
 
 void ErrorBox(HWND owner, const std::string& text, const std::string& caption,
               const std::string& btnText, int charset);

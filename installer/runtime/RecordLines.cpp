@@ -233,7 +233,7 @@ bool ReadAfter(const std::vector<std::string>& fields, const std::vector<size_t>
   }
   size_t index = 0;
   std::string blob;
-  if (!ReadIndex(fields[1].substr(2), index) || !ReadHexText(fields[2], blob)) return false;
+  if (fields[1].size() < 2 || !ReadIndex(fields[1].substr(2), index) || !ReadHexText(fields[2], blob)) return false;
   TRunEntry* e = Numbered(index, numbers, entries);
   if (!e) return false;
   if (kind == kFailures && blob.size() == 1) {
@@ -364,52 +364,58 @@ size_t JournalEntriesIn(const std::string& lines) {
   return entries;
 }
 
-bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries) {
+namespace {
+
+// One line after the header: false when it is damaged.
+bool ReadLine(const std::vector<std::string>& fields, std::vector<size_t>& numbers, std::vector<TRunEntry>& entries) {
+  if (IsAfterLine(fields)) return ReadAfter(fields, numbers, entries);
+  if (IsHiddenLine(fields)) return ReadHidden(fields, numbers, entries);
+  if (fields.size() != 3 || fields[0].size() != 1 || !KnownStep(fields[0][0])) return false;
+  TRunEntry e;
+  e.kind = TRunStep(fields[0][0]);
+  if (!Unescape(fields[1], e.path)) return false;
+  if (e.kind == TRunStep::RegKey || e.kind == TRunStep::RegValue) {
+    std::string blob;
+    if (!ReadHexText(fields[2], blob)) return false;
+    if (e.kind == TRunStep::RegKey) e.key = ReadKeySnapshot(blob);
+    else e.value = ReadValueSnapshot(blob);
+    if (!e.key && !e.value) return false;
+  } else if (!Unescape(fields[2], e.other)) {
+    return false;
+  }
+  // Every file step names its file; a rename back and a pending rename name both ends.
+  if (e.kind != TRunStep::Completing && e.kind != TRunStep::RegKey && e.kind != TRunStep::RegValue && e.path.empty())
+    return false;
+  if ((e.kind == TRunStep::Aside || e.kind == TRunStep::PendingRename) && e.other.empty()) return false;
+  numbers.push_back(entries.size());
+  entries.push_back(std::move(e));
+  return true;
+}
+
+}  // namespace
+
+bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries, size_t* damaged) {
   entries.clear();
+  if (damaged) *damaged = 0;
   std::vector<size_t> numbers;  // per journal entry number, its entry (or none)
   std::vector<std::string> fields;
-  size_t at = 0;
   bool header = false;
-  while (at < bytes.size()) {
+  size_t line = 0;
+  for (size_t at = 0; at < bytes.size();) {
     const size_t end = bytes.find('\n', at);
     if (end == std::string::npos) break;  // a cut last entry: its change never happened
-    std::string line = bytes.substr(at, end - at);
+    const size_t length = end - at - (end > at && bytes[end - 1] == '\r' ? 1 : 0);
+    const bool checked = SplitCheckedLine(bytes.substr(at, length), fields);
     at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!SplitCheckedLine(line, fields)) break;
-    if (!header) {
-      if (fields.size() != 3 || fields[0] != kHeaderTag || fields[1] != kHeaderVersion) return false;
+    ++line;
+    if (!header && checked && fields.size() == 3 && fields[0] == kHeaderTag && fields[1] == kHeaderVersion) {
       header = true;
       continue;
     }
-    if (IsAfterLine(fields)) {
-      if (!ReadAfter(fields, numbers, entries)) break;
-      continue;
-    }
-    if (IsHiddenLine(fields)) {
-      if (!ReadHidden(fields, numbers, entries)) break;
-      continue;
-    }
-    if (fields.size() != 3 || fields[0].size() != 1 || !KnownStep(fields[0][0])) break;
-    TRunEntry e;
-    e.kind = TRunStep(fields[0][0]);
-    if (!Unescape(fields[1], e.path)) break;
-    if (e.kind == TRunStep::RegKey || e.kind == TRunStep::RegValue) {
-      std::string blob;
-      if (!ReadHexText(fields[2], blob)) break;
-      if (e.kind == TRunStep::RegKey) e.key = ReadKeySnapshot(blob);
-      else e.value = ReadValueSnapshot(blob);
-      if (!e.key && !e.value) break;
-    } else if (!Unescape(fields[2], e.other)) {
-      break;
-    }
-    // Every file step names its file; a rename back and a pending rename name both ends.
-    if (e.kind != TRunStep::Completing && e.kind != TRunStep::RegKey && e.kind != TRunStep::RegValue &&
-        e.path.empty())
-      break;
-    if ((e.kind == TRunStep::Aside || e.kind == TRunStep::PendingRename) && e.other.empty()) break;
-    numbers.push_back(entries.size());
-    entries.push_back(std::move(e));
+    if (header && checked && ReadLine(fields, numbers, entries)) continue;
+    // Whole lines after the damage may hold changes.
+    if (damaged && bytes.find('\n', at) != std::string::npos) *damaged = line;
+    break;
   }
   // Numbers are read by now: the entries taken back go.
   entries.erase(std::remove_if(entries.begin(), entries.end(), Dropped), entries.end());
@@ -447,9 +453,15 @@ bool UnhexWide(const std::string& text, std::wstring& out) {
 
 bool ReadNumber(const std::string& text, unsigned long& value, int base) {
   if (text.empty() || text.size() > 10) return false;
-  char* end = nullptr;
-  value = std::strtoul(text.c_str(), &end, base);
-  return end && *end == 0;
+  uint64_t v = 0;
+  for (char c : text) {
+    const int digit = base == 16 ? HexDigit(c) : c >= '0' && c <= '9' ? c - '0' : -1;
+    if (digit < 0) return false;
+    v = v * unsigned(base) + unsigned(digit);
+  }
+  if (v > 0xFFFFFFFFu) return false;
+  value = static_cast<unsigned long>(v);
+  return true;
 }
 
 std::string ComResultHeader() { return CheckedLine({kResultTag}, "\n"); }

@@ -41,6 +41,7 @@ struct TRunEntry {
   int failures = 0;
   // An INI value (`path` the file): as it was (`had`, `before`) and as the run set it (`set`,
   // none when the run removed it); `fileAfter` is then the file's mark once the edit was made.
+  // No `name`: a section the run made, which goes once it is empty.
   std::string section, name, before, set;
   bool had = false, setHas = false;
 };
@@ -78,8 +79,10 @@ std::string JournalFailuresLine(size_t index, int failures);
 // How many of `lines` are numbered as entries (every line but an after-line).
 size_t JournalEntriesIn(const std::string& lines);
 // The entries of a journal's bytes: false when the header is not one of ours. Reading stops
-// at the first line that is cut or damaged; the entries before it are whole.
-bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries);
+// at the first line that is cut or damaged; the entries before it are whole. A last line
+// that is cut or damaged is what a kill leaves; the number of a damaged line (1 the header)
+// that whole lines follow goes to `damaged` (else 0): what they hold cannot be read.
+bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries, size_t* damaged = nullptr);
 
 // One change a captured registration made. Paths start with the root's name
 // ("HKEY_LOCAL_MACHINE\Software\..."); what the server wrote through HKEY_CLASSES_ROOT is
@@ -107,5 +110,5 @@ struct TComResult {
 std::string ComResultHeader();
 std::string ComResultLines(size_t index, const TComResult& result);
 std::vector<TComResult> ReadComResults(const std::string& bytes, size_t count);
-// A number of at most ten digits, and nothing else; false when it is not one.
+// A number of at most ten digits that fits in 32 bits, and nothing else; false when it is not one.
 bool ReadNumber(const std::string& text, unsigned long& value, int base = 10);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "Common.h"
@@ -285,6 +287,83 @@ bool TRegKeySnapshot::RemoveIfEmpty() const {
     if (k.size() <= missing_.size()) break;
   }
   return true;
+}
+
+namespace {
+
+std::wstring RootName(HKEY root) {
+  if (root == HKEY_CLASSES_ROOT) return L"HKEY_CLASSES_ROOT";
+  if (root == HKEY_CURRENT_USER) return L"HKEY_CURRENT_USER";
+  if (root == HKEY_LOCAL_MACHINE) return L"HKEY_LOCAL_MACHINE";
+  if (root == HKEY_USERS) return L"HKEY_USERS";
+  return L"HKEY_CURRENT_CONFIG";
+}
+
+std::wstring Quoted(const std::wstring& text) {
+  std::wstring out = L"\"";
+  for (wchar_t c : text) {
+    if (c == L'\\' || c == L'"') out += L'\\';
+    out += c;
+  }
+  return out + L"\"";
+}
+
+// "name"=data as the registry editor writes it: strings and numbers plainly, the rest in hex.
+std::wstring RegFileValue(const std::wstring& name, DWORD type, const std::vector<BYTE>& data) {
+  std::wstring line = (name.empty() ? std::wstring(L"@") : Quoted(name)) + L"=";
+  if (type == REG_SZ && data.size() % 2 == 0) {
+    std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), data.size() / 2);
+    const size_t end = text.find(L'\0');
+    if (end != std::wstring::npos) text.resize(end);
+    return line + Quoted(text) + L"\r\n";
+  }
+  wchar_t piece[32];
+  if (type == REG_DWORD && data.size() == 4) {
+    DWORD v;
+    memcpy(&v, data.data(), 4);
+    swprintf(piece, 32, L"dword:%08lx", static_cast<unsigned long>(v));
+    return line + piece + L"\r\n";
+  }
+  if (type == REG_BINARY) {
+    line += L"hex:";
+  } else {
+    swprintf(piece, 32, L"hex(%lx):", static_cast<unsigned long>(type));
+    line += piece;
+  }
+  for (size_t i = 0; i < data.size(); ++i) {
+    swprintf(piece, 32, i + 1 < data.size() ? L"%02x," : L"%02x", unsigned(data[i]));
+    line += piece;
+  }
+  return line + L"\r\n";
+}
+
+void RegFileNode(const std::wstring& path, const TRegKeySnapshot::TNode& node, std::wstring& out) {
+  out += L"[" + path + L"]\r\n";
+  for (const auto& v : node.values) out += RegFileValue(v.name, v.type, v.data);
+  out += L"\r\n";
+  for (const auto& k : node.keys) RegFileNode(path + L"\\" + k.name, k, out);
+}
+
+}  // namespace
+
+std::wstring TRegKeySnapshot::RegFileLines() const {
+  if (key_.empty()) return std::wstring();
+  const std::wstring root = RootName(root_) + L"\\";
+  if (!existed_) return L"[-" + root + missing_ + L"]\r\n\r\n";
+  std::wstring out = L"[-" + root + key_ + L"]\r\n\r\n";
+  if (node_) RegFileNode(root + key_, *node_, out);
+  return out;
+}
+
+std::wstring TRegValueSnapshot::RegFileLines() const {
+  if (missingKey_) return missingKey_->RegFileLines();
+  HKEY root = nullptr;
+  std::string key;
+  SplitRegPath(path_, root, key);
+  while (!key.empty() && key.back() == '\\') key.pop_back();
+  std::wstring out = L"[" + RootName(root) + L"\\" + WideText(key) + L"]\r\n";
+  out += existed_ ? RegFileValue(name_, type_, data_) : (name_.empty() ? std::wstring(L"@") : Quoted(name_)) + L"=-\r\n";
+  return out + L"\r\n";
 }
 
 TRegValueSnapshot::TRegValueSnapshot(const std::string& path, const std::string& valueName)
@@ -589,9 +668,16 @@ bool CancelPendingRename(const std::string& source, const std::string& target, b
   // "!". The value is read and written in wide text, and every pair that is not ours is
   // written back exactly as it was read.
   HKEY key;
-  const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager", 0,
-                                    KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
+  const wchar_t* const keyName = L"System\\CurrentControlSet\\Control\\Session Manager";
+  LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyName, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
+  // A list that may only be read fails only where the pair is in it.
+  LONG writeRefused = ERROR_SUCCESS;
+  if (opened != ERROR_SUCCESS && !Unopened(opened)) {
+    writeRefused = opened;
+    opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyName, 0, KEY_QUERY_VALUE, &key);
+  }
   if (opened != ERROR_SUCCESS) {
+    SetLastError(DWORD(writeRefused != ERROR_SUCCESS ? writeRefused : opened));
     if (failed && !Unopened(opened)) *failed = true;
     return false;
   }
@@ -629,10 +715,10 @@ bool CancelPendingRename(const std::string& source, const std::string& target, b
   for (const TPair& p : pairs)
     if (!p.ours) kept.insert(kept.end(), data.begin() + p.start, data.begin() + p.end);
   if (cancelled) {
-    LONG rc;
-    if (kept.empty()) {
+    LONG rc = writeRefused;
+    if (rc == ERROR_SUCCESS && kept.empty()) {
       rc = RegDeleteValueW(key, valueName);
-    } else {
+    } else if (rc == ERROR_SUCCESS) {
       kept.push_back(L'\0');
       rc = RegSetValueExW(key, valueName, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
                           DWORD(kept.size() * sizeof(wchar_t)));

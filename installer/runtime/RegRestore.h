@@ -30,6 +30,9 @@ class TRegKeySnapshot {
   // The snapshot as bytes, and back: Read refuses (null) anything it did not write whole.
   std::string Serialize() const;
   static std::unique_ptr<TRegKeySnapshot> Read(const std::string& bytes);
+  // What importing puts the key back as it was, as lines of a registry file (after the file's
+  // first line): the key deleted, then written whole; or, when it was missing, deleted.
+  std::wstring RegFileLines() const;
 
   struct TNode;
   struct TReader;
@@ -62,6 +65,8 @@ class TRegValueSnapshot {
   bool SameAs(const TRegValueSnapshot& other) const;
   // The value's name.
   std::string Name() const;
+  // The value as it was (or its deletion) as lines of a registry file; see TRegKeySnapshot.
+  std::wstring RegFileLines() const;
   std::string Serialize() const;
   static std::unique_ptr<TRegValueSnapshot> Read(const std::string& bytes);
 

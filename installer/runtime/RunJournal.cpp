@@ -148,6 +148,15 @@ void UndoIniValue(const TRunEntry& e, TUndoOutcome& outcome) {
   if (whole == outcome.iniWhole.end())
     whole = outcome.iniWhole.emplace(key, !e.fileAfter || !Exists(e.path) || AsLeft(e.path, e)).first;
   if (whole->second) return;
+  if (e.name.empty()) {
+    // A section the run made: it goes once its values have, unless another program's are in it.
+    char names[4];
+    if (!e.had && GetPrivateProfileStringA(e.section.c_str(), nullptr, "", names, sizeof names, e.path.c_str()) == 0 &&
+        !WritePrivateProfileStringA(e.section.c_str(), nullptr, nullptr, e.path.c_str()))
+      ++outcome.failed;
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, e.path.c_str());
+    return;
+  }
   const std::string now = ReadIniValue(e.path, e.section, e.name, kNoValue);
   if (now != (e.setHas ? e.set : std::string(kNoValue))) {
     outcome.kept.push_back(kKeptWrittenText + e.path + " [" + e.section + "] " + e.name);
@@ -157,17 +166,6 @@ void UndoIniValue(const TRunEntry& e, TUndoOutcome& outcome) {
       e.had ? WriteIniValue(e.path, e.section, e.name, e.before) : DeleteIniValue(e.path, e.section, e.name);
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, e.path.c_str());
   if (!done) ++outcome.failed;
-}
-
-bool ReadWhole(HANDLE file, std::string& bytes) {
-  bytes.clear();
-  char buffer[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return false;
-    if (got == 0) return true;
-    bytes.append(buffer, got);
-  }
 }
 
 }  // namespace
@@ -185,7 +183,11 @@ const char* const kUndoAtRestartText =
 const char* const kUndoGivenUpText =
     "Setup has tried these at three starts and now gives them up; what they would put back is here:";
 const char* const kKeptItemsText = "%s items that changed after Setup made them are kept as they are.";
+const char* const kKeptItemText = "1 item that changed after Setup made it is kept as it is.";
 const char* const kKeptListText = "Their list is in: %s";
+const char* const kJournalDamagedText =
+    "Its record is damaged from line %s on: what the run changed after that could not be put back. "
+    "The record is kept:";
 
 namespace {
 
@@ -206,10 +208,12 @@ std::string UndoDetails(const TUndoOutcome& o, const TUndoTexts& t, bool restart
     if (o.retried) text += "<p><p>" + t.later;
   }
   if (!o.dropped.empty()) text += "<p><p>" + t.givenUp + Lines(o.dropped);
+  for (const auto& d : o.damaged) text += "<p><p>" + Filled(t.damaged, std::to_string(d.second)) + "<p>" + d.first;
   if (restart && o.restart) text += "<p><p>" + t.restartCompletes;
   if (!o.kept.empty()) {
-    text += "<p><p>" + Filled(t.keptItems, std::to_string(o.kept.size()));
-    if (!o.keptList.empty()) text += " " + Filled(t.keptList, o.keptList);
+    text += "<p><p>" + (o.kept.size() == 1 ? t.keptItem : Filled(t.keptItems, std::to_string(o.kept.size())));
+    // A list that could not be written anywhere is the box's own.
+    text += o.keptList.empty() ? Lines(o.kept) : " " + Filled(t.keptList, o.keptList);
   }
   return text;
 }
@@ -222,14 +226,16 @@ std::vector<std::string> UndoLogLines(const TUndoOutcome& o) {
     lines.push_back("Not put back" + std::string(o.retried ? ", kept for the next start: " : ": ") + step);
   for (const std::string& step : o.dropped) lines.push_back("Not put back, given up and dropped from the record: " + step);
   for (const std::string& file : o.notReleased) lines.push_back("Not deleted, left as it is: " + file);
+  for (const auto& d : o.damaged)
+    lines.push_back("Record damaged from line " + std::to_string(d.second) + " on, kept: " + d.first);
   return lines;
 }
 
 std::string RecoveryBoxText(const TRecovery& recovery, const TUndoTexts& t) {
   const TUndoOutcome& o = recovery.outcome;
-  if (!recovery.runs && !o.restart && !o.failed) return std::string();
+  if (!recovery.runs && !o.restart && !o.failed && o.damaged.empty()) return std::string();
   // Only what was done is said to be done.
-  return (o.failed ? t.runNotEnded : t.runUndone) + UndoDetails(o, t, true);
+  return (o.failed || !o.damaged.empty() ? t.runNotEnded : t.runUndone) + UndoDetails(o, t, true);
 }
 
 std::string RunUndoBoxText(const TUndoOutcome& o, const TUndoTexts& t) {
@@ -370,6 +376,13 @@ void KeepFailedStep(const TRunEntry& entry, TUndoOutcome& outcome, std::vector<T
   } else {
     outcome.dropped.push_back(UndoStepName(e));
   }
+  const std::wstring lines = e.kind == TRunStep::RegKey && e.key       ? e.key->RegFileLines()
+                             : e.kind == TRunStep::RegValue && e.value ? e.value->RegFileLines()
+                                                                       : std::wstring();
+  if (!lines.empty()) {
+    outcome.givenUpRegistry += lines;
+    outcome.givenUpItems.push_back(outcome.dropped.size() - 1);
+  }
 }
 
 void RemoveRunFolders(const std::vector<std::string>& made) {
@@ -454,9 +467,14 @@ bool WriteKeptList(const std::string& folder, TUndoOutcome& outcome) {
   for (const std::string& line : outcome.kept) WriteDebugLine(line);
   if (folder.empty()) return false;
   CreateDirectoryA(folder.c_str(), nullptr);
-  const std::string list = SetTrailingBackslash(folder, true) + "Kept.txt";
-  const HANDLE file = CreateFileA(list.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  // One that another program holds (a viewer) is left to it: the list goes under another name.
+  std::string list;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int n = 1; n < 10 && file == INVALID_HANDLE_VALUE; ++n) {
+    list = SetTrailingBackslash(folder, true) + (n > 1 ? "Kept (" + std::to_string(n) + ").txt" : std::string("Kept.txt"));
+    file = CreateFileA(list.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+  }
   if (file == INVALID_HANDLE_VALUE) return false;
   SYSTEMTIME t;
   GetLocalTime(&t);
@@ -474,6 +492,42 @@ bool WriteKeptList(const std::string& folder, TUndoOutcome& outcome) {
   return ok;
 }
 
+bool WriteGivenUpRegistry(const std::string& folder, TUndoOutcome& outcome) {
+  if (outcome.givenUpRegistry.empty()) return true;
+  CreateDirectoryA(folder.c_str(), nullptr);
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "Given up %04u-%02u-%02u %02u.%02u.%02u", unsigned(t.wYear), unsigned(t.wMonth),
+                unsigned(t.wDay), unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond));
+  // The registry editor's own format: UTF-16 with its byte-order mark.
+  const std::wstring text = L"\xFEFFWindows Registry Editor Version 5.00\r\n\r\n" + outcome.givenUpRegistry;
+  std::string path;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int n = 1; n < 100 && file == INVALID_HANDLE_VALUE; ++n) {
+    path = SetTrailingBackslash(folder, true) + stamp + (n > 1 ? " (" + std::to_string(n) + ")" : std::string()) + ".reg";
+    file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  DWORD reason = GetLastError();
+  bool ok = false;
+  if (file != INVALID_HANDLE_VALUE) {
+    const DWORD size = DWORD(text.size() * sizeof(wchar_t));
+    DWORD written = 0;
+    ok = WriteFile(file, text.data(), size, &written, nullptr) && written == size && FlushFileBuffers(file);
+    reason = GetLastError();
+    CloseHandle(file);
+    if (!ok) DeleteFileA(path.c_str());
+  }
+  for (size_t item : outcome.givenUpItems)
+    if (item < outcome.dropped.size())
+      outcome.dropped[item] += ok ? " - what it would put back, to import: " + path
+                                  : " - could not be written to " + path + ": " + Trim(SystemErrorText(reason));
+  outcome.givenUpRegistry.clear();
+  outcome.givenUpItems.clear();
+  return ok;
+}
+
 std::string JournalHeader() { return JournalHeader(GetCurrentProcessId()); }
 
 TRunJournal::~TRunJournal() {
@@ -481,7 +535,15 @@ TRunJournal::~TRunJournal() {
 }
 
 bool TRunJournal::Open(const std::string& folder) {
-  CreateDirectoryA(folder.c_str(), nullptr);
+  if (!CreateDirectoryA(folder.c_str(), nullptr)) {
+    // A file where the folder goes: told as the call that could not make it says.
+    const DWORD made = GetLastError();
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      error_ = made;
+      return false;
+    }
+  }
   const std::string stem = SetTrailingBackslash(folder, true) + "run" + std::to_string(GetCurrentProcessId()) + "_" +
                            std::to_string(GetTickCount());
   for (int tries = 0; tries < 16 && file_ == INVALID_HANDLE_VALUE; ++tries) {
@@ -573,6 +635,19 @@ void TRunJournal::Remove() {
   path_.clear();
 }
 
+namespace {
+
+// A journal damaged where whole lines follow: what they hold cannot be undone, and the
+// journal stays for the user under a name no start reads again.
+void KeepDamaged(const std::string& path, size_t line, TUndoOutcome& outcome) {
+  std::string kept = path + ".damaged";
+  for (int n = 2; Exists(kept) && n < 1000; ++n) kept = path + "." + std::to_string(n) + ".damaged";
+  if (!MoveFileExA(path.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)) kept = path;
+  outcome.damaged.emplace_back(kept, line);
+}
+
+}  // namespace
+
 TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& running) {
   TRecovery recovery;
   recovery.outcome.running = running;
@@ -609,7 +684,13 @@ TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& ru
     const HANDLE file = taken.second;
     std::string bytes;
     std::vector<TRunEntry> entries;
-    const bool read = ReadWhole(file, bytes) && ReadJournal(bytes, entries);
+    size_t damaged = 0;
+    // One that cannot be read now is read at the next start.
+    if (!ReadWhole(file, bytes)) {
+      CloseHandle(file);
+      continue;
+    }
+    const bool read = ReadJournal(bytes, entries, &damaged);
     if (read && !entries.empty()) {
       recovery.outcome.iniWhole.clear();
       recovery.outcome.earlierAt.clear();
@@ -633,8 +714,14 @@ TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& ru
           continue;
         }
       }
+      // What the steps given up would put back lies on the disk before their journal goes.
+      WriteGivenUpRegistry(folder, recovery.outcome);
     }
     CloseHandle(file);
+    if (damaged) {
+      KeepDamaged(path, damaged, recovery.outcome);
+      continue;
+    }
     // One that cannot be read holds nothing to undo: its header is written before any change.
     DeleteFileA(path.c_str());
   }

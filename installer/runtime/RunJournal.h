@@ -33,6 +33,13 @@ struct TUndoOutcome {
   std::vector<std::string> failedSteps;
   // Steps given up after kUndoTries failed undos, each with where its data lies.
   std::vector<std::string> dropped;
+  // What the registry steps given up would put back, as lines of a registry file, and their
+  // items in `dropped`: WriteGivenUpRegistry writes them where the user can import them.
+  std::wstring givenUpRegistry;
+  std::vector<size_t> givenUpItems;
+  // Journals damaged where whole lines follow, which no undo can finish: where each is kept
+  // now, and the line where its damage starts.
+  std::vector<std::pair<std::string, size_t>> damaged;
   // Files of a completed run that could be neither deleted nor left to the restart.
   std::vector<std::string> notReleased;
   // What another program changed since the run, kept as it is: one line an item (a new file,
@@ -80,9 +87,14 @@ std::string FreshFileName(const std::string& path, unsigned& counter);
 std::string RunJournalFolder();
 
 // Adds the outcome's kept items, under the time, to the list in `folder` that the user reads
-// ("Kept.txt", beside the journals) and sets `keptList`; each also goes to the debug channel.
+// ("Kept.txt", beside the journals, or "Kept (2).txt" and on while another program holds it)
+// and sets `keptList`; each also goes to the debug channel.
 // False when there was something to write and it could not be written.
 bool WriteKeptList(const std::string& folder, TUndoOutcome& outcome);
+// Writes what the registry steps given up would put back into a registry file in `folder`
+// ("Given up <date> <time>.reg", beside "Kept.txt") and names it in their items of `dropped`
+// (or, where it cannot be written, why). False when it could not be written.
+bool WriteGivenUpRegistry(const std::string& folder, TUndoOutcome& outcome);
 // The name beside `path` under which an undo keeps the earlier file where the file at `path`
 // changed since the run: "name (before Setup).ext", numbered when that is taken.
 std::string EarlierFileName(const std::string& path);
@@ -142,14 +154,17 @@ extern const char* const kRunNotEndedText;
 extern const char* const kUndoAtRestartText;
 extern const char* const kUndoGivenUpText;
 extern const char* const kKeptItemsText;
+extern const char* const kKeptItemText;
 extern const char* const kKeptListText;
+extern const char* const kJournalDamagedText;
 
 // The texts of the boxes after an undo, in the language of the program that tells it.
 struct TUndoTexts {
   std::string runUndone = kRunUndoneText, runNotEnded = kRunNotEndedText;
   std::string restartCompletes = kRestartCompletesText, undoAtRestart = kUndoAtRestartText;
   std::string incomplete = kUndoIncompleteText, later = kUndoLaterText, givenUp = kUndoGivenUpText;
-  std::string keptItems = kKeptItemsText, keptList = kKeptListText;
+  std::string keptItems = kKeptItemsText, keptItem = kKeptItemText, keptList = kKeptListText,
+              damaged = kJournalDamagedText;
 };
 // The log lines of an undo: each step not done with its reason, each step given up.
 std::vector<std::string> UndoLogLines(const TUndoOutcome& outcome);
@@ -170,7 +185,9 @@ struct TRecovery {
   std::vector<std::string> untaken;
 };
 // Undoes (or, for a run that had completed, finishes) every journal in `folder`, and deletes
-// it; when one cannot be taken, none. The caller holds the run lock.
+// it; when one cannot be taken, none. The caller holds the run lock. One damaged where whole
+// lines follow is undone as far as it can be read and kept as "<name>.damaged" (see
+// TUndoOutcome::damaged).
 // `running`: the file of the program that recovers (see TUndoOutcome).
 TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& running = std::string());
 // The one box after the recovery at start, and the box after the undo of a run that stopped

@@ -69,11 +69,6 @@ C* Placed(C* control, int left, int top, int width, int height) {
 
 }  // namespace
 
-std::string Field(const std::string& item, int index) { return GetListItem("|" + item + "|", index); }
-std::string ListField(const std::string& list, int index) {
-  return !list.empty() && list[0] == '|' ? GetListItem(list, index) : Field(list, index);
-}
-
 namespace {
 
 // The execute items of one stage, in script order, until one asks to exit; each log goes
@@ -1040,6 +1035,8 @@ void TSDialogForm::FinishActions() {
 // Stage Setup End once the wizard is through; false when it asks to end without the rest.
 bool TSDialogForm::FinishRun() {
   finished_ = true;
+  // Through to its end: whatever the items do now, the setup has done its work.
+  SetSetupExitCode(kExitInstalled);
   AddSetupLogLine("Execute After Dialogs");
   bool exitRequest = false;
   PerformExecuteOps(esSetupEnd, exitRequest);

@@ -1,41 +1,32 @@
-// The run's INI edits: the info file's values and the script's INI operations, each made to a
-// copy that takes the file's place once it is checked whole, noted value by value.
-#include <windows.h>
+#include "SIniEdit.h"
 
 #include <algorithm>
 
 #include "Common.h"
 #include "Files.h"
-#include "RegOp.h"
-#include "SInstall.h"
-#include "SScript.h"
 #include "Utils.h"
 
 namespace {
 
-// The whole bytes of a file; false when it cannot be read to its end.
-bool ReadWhole(const std::string& path, std::string& bytes) {
-  HANDLE in = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (in == INVALID_HANDLE_VALUE) return false;
-  bytes.clear();
-  char buffer[65536];
-  bool ok = true;
-  for (DWORD got = 0; (ok = ReadFile(in, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0;)
-    bytes.append(buffer, got);
-  const DWORD reason = GetLastError();
-  CloseHandle(in);
-  SetLastError(reason);
-  return ok;
+// Whether the text holds the section's header line (names compared as the profile calls do).
+bool HoldsSection(const std::string& text, const std::string& section) {
+  const std::string wanted = "[" + Trim(section) + "]";
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (EqualTextNoCase(Trim(text.substr(at, end - at)), wanted)) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 }  // namespace
 
-bool TInstallRun::EditIniFile(const std::string& file, const std::vector<TIniChange>& changes, DWORD& reason) {
+bool EditIniFile(TRunRecord& record, const std::string& file, const std::vector<TIniChange>& changes, DWORD& reason) {
   reason = 0;
   std::string original;
   const bool had = GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (had && !ReadWhole(file, original)) {
+  if (had && !ReadWholeFile(file, original)) {
     reason = GetLastError();
     return false;
   }
@@ -55,7 +46,7 @@ bool TInstallRun::EditIniFile(const std::string& file, const std::vector<TIniCha
   // What the profile calls hold goes to the file before it is read back.
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, fresh.c_str());
   std::string edited;
-  if (ok && (!ReadWhole(fresh, edited) || !IniHoldsChanges(original, edited, changes))) {
+  if (ok && (!ReadWholeFile(fresh, edited) || !IniHoldsChanges(original, edited, changes))) {
     ok = false;
     if (!IsDiskFull(reason)) reason = ERROR_WRITE_FAULT;
   }
@@ -86,6 +77,20 @@ bool TInstallRun::EditIniFile(const std::string& file, const std::vector<TIniCha
     if (!v.setHas) v.set.clear();
     values.push_back(v);
   }
+  // A section the edit made: an entry with no name, undone after its values (entries are
+  // undone the last first), which takes the section away once nothing is left in it.
+  std::vector<TRunEntry> sections;
+  for (const TIniChange& c : changes) {
+    if (c.remove || HoldsSection(original, c.section) ||
+        std::any_of(sections.begin(), sections.end(),
+                    [&c](const TRunEntry& v) { return EqualTextNoCase(Trim(v.section), Trim(c.section)); }))
+      continue;
+    TRunEntry v;
+    v.section = c.section;
+    v.setHas = true;
+    sections.push_back(v);
+  }
+  values.insert(values.begin(), sections.begin(), sections.end());
   if (!record.ReplaceWith(file, fresh)) {
     reason = GetLastError() ? GetLastError() : DWORD(ERROR_WRITE_FAULT);
     return false;
@@ -95,37 +100,4 @@ bool TInstallRun::EditIniFile(const std::string& file, const std::vector<TIniCha
     return false;
   }
   return true;
-}
-
-bool TInstallRun::EditIniOrStop(const std::string& file, const std::vector<TIniChange>& changes) {
-  DWORD reason = 0;
-  if (EditIniFile(file, changes, reason)) return true;
-  if (!RecordBroken() && !RunStopped()) {
-    FailBox(file + "<p><p>" + SystemErrorText(reason));
-    CloseWithoutAsking();
-  }
-  return false;
-}
-
-bool TInstallRun::WriteInfoValues(const std::vector<TIniChange>& values) {
-  const std::string name = ExtractFileName(script_->OriginalInfoFileName());
-  if (name.empty()) return false;
-  TInstallRun& run = *this;
-  if (!run.infoTried) {
-    run.infoTried = true;
-    if (FileExists(GetExeDir(true) + name)) {
-      bool delayed = false;
-      run.infoCopied = CopyOneFile(TCopyRequest::RunFile(GetExeDir(true) + name, GetAppFolder(true) + name), delayed);
-    }
-  }
-  if (!run.infoCopied || RunStopped()) return false;
-  return EditIniOrStop(GetAppFolder(true) + name, values);
-}
-
-bool TInstallRun::WriteInfoValue(const std::string& section, const std::string& key, const std::string& value) {
-  TIniChange c;
-  c.section = section;
-  c.key = key;
-  c.value = value;
-  return WriteInfoValues({c});
 }

@@ -4,6 +4,7 @@
 #include "SInstall.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -23,9 +24,11 @@
 #include "RichEd.h"
 #include "RunTimeDir.h"
 #include "SComApply.h"
+#include "SIniEdit.h"
 #include "SLang.h"
 #include "SRecord.h"
 #include "SScript.h"
+#include "SShortcuts.h"
 #include "SelFolder.h"
 #include "SStartup.h"
 #include "Slider.h"
@@ -168,8 +171,8 @@ uint32_t DosDateOf(const FILETIME& written) {
 
 // Unpacks a packed file into a new file `dest` (through `out` when it is made already; it is
 // closed) a piece at a time, dated `date` and given `finish.attributes`. Whatever fails
-// leaves no `dest` behind; `damaged` tells an unreadable or bad stream from a failed write,
-// whose `error` is `dest` and the system's reason.
+// leaves no `dest` behind; `damaged` tells an unreadable or bad stream (`error`: why) from a
+// failed write, whose `error` is `dest` and the system's reason.
 // `ready`: its bytes, unpacked already.
 bool UnpackFile(const std::string& packed, const std::string& dest, HANDLE out, uint32_t date,
                 const TProgressProc& progress, std::string& error, bool& damaged, TCopyFinish& finish,
@@ -183,13 +186,15 @@ bool UnpackFile(const std::string& packed, const std::string& dest, HANDLE out, 
                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   LARGE_INTEGER size = {};
   if (!ready && (in == INVALID_HANDLE_VALUE || !GetFileSizeEx(in, &size))) {
+    // Gone or locked since it was found: told with the system's reason.
+    const DWORD why = GetLastError();
     if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
     if (out != INVALID_HANDLE_VALUE) {
       CloseHandle(out);
       DeleteFileA(dest.c_str());
     }
     damaged = true;
-    error = packed;
+    error = SystemErrorText(why ? why : DWORD(ERROR_READ_FAULT));
     return false;
   }
   // Only a file it makes itself: what it would delete on a failure is then its own.
@@ -202,6 +207,7 @@ bool UnpackFile(const std::string& packed, const std::string& dest, HANDLE out, 
     return false;
   }
   bool readFailed = false;
+  DWORD readError = ERROR_READ_FAULT;
   DWORD reason = ERROR_WRITE_FAULT;
   uint64_t bytes = 0;
   bool ok = false;
@@ -215,6 +221,7 @@ bool UnpackFile(const std::string& packed, const std::string& dest, HANDLE out, 
           DWORD got = 0;
           if (ReadFile(in, buffer, DWORD(room), &got, nullptr)) return long(got);
           readFailed = true;
+          readError = GetLastError();
           return -1;
         },
         uint64_t(size.QuadPart),
@@ -233,9 +240,65 @@ bool UnpackFile(const std::string& packed, const std::string& dest, HANDLE out, 
   if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
   if (ok) return true;
   damaged = damaged || readFailed;
+  if (readFailed) error = SystemErrorText(readError);
   if (!damaged) error = dest + "<p><p>" + SystemErrorText(reason);
   DeleteFileA(dest.c_str());
   return false;
+}
+
+// Why a rename at restart was refused, read where the call failed. A system that gives no
+// reason (0) could not note it where such renames are kept: that key says why.
+DWORD DelayedRenameError() {
+  const DWORD why = GetLastError();
+  if (why != ERROR_SUCCESS) return why;
+  HKEY key;
+  const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0,
+                                    KEY_SET_VALUE, &key);
+  if (opened != ERROR_SUCCESS) return DWORD(opened);
+  RegCloseKey(key);
+  return ERROR_WRITE_FAULT;
+}
+
+// What the failure boxes of this run said, for the log of a stopped silent run.
+std::vector<std::string> g_failTexts;
+
+// A silent run's reason stays on the disk after its undo took its Setup.log: the log of the
+// stopped run goes beside the kept list, named on the debug channel.
+void KeepStoppedRunLog(const std::vector<std::string>& undoLines, const std::string& undoText) {
+  std::string text;
+  if (g_setupLog)
+    for (const std::string& line : g_setupLog->Lines()) text += line + "\r\n";
+  for (const std::string& told : g_failTexts) text += "\r\n" + told + "\r\n";
+  for (const std::string& line : undoLines) text += line + "\r\n";
+  if (!undoText.empty()) text += "\r\n" + ParseMsgBody(undoText).text + "\r\n";
+  const std::string folder = RunJournalFolder();
+  CreateDirectoryA(folder.c_str(), nullptr);
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "Stopped run %04u-%02u-%02u %02u.%02u.%02u", unsigned(t.wYear),
+                unsigned(t.wMonth), unsigned(t.wDay), unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond));
+  for (int n = 1; n < 100; ++n) {
+    const std::string path =
+        folder + "\\" + stamp + (n > 1 ? " (" + std::to_string(n) + ")" : std::string()) + ".log";
+    const HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      WriteDebugLine("The log of the stopped run could not be kept: " + path + " - " + SystemErrorText(GetLastError()));
+      return;
+    }
+    const bool ok = WriteWhole(file, text.data(), uint32_t(text.size())) && FlushFileBuffers(file);
+    const DWORD reason = GetLastError();
+    CloseHandle(file);
+    if (ok) {
+      WriteDebugLine("The log of the stopped run: " + path);
+    } else {
+      DeleteFileA(path.c_str());
+      WriteDebugLine("The log of the stopped run could not be kept: " + path + " - " + SystemErrorText(reason));
+    }
+    return;
+  }
 }
 
 }  // namespace
@@ -317,6 +380,7 @@ void TSDialogForm::CopyFilesTimerTimer() {
 }
 
 void TSDialogForm::FailBox(const std::string& text) {
+  g_failTexts.push_back(ParseMsgBody(text).text);
   ErrorBox(Handle(), text, GetLangText("MsgBox", "Error", "Error"), GetLangBtnText(), GetLangCharset());
 }
 
@@ -350,6 +414,7 @@ void TSDialogForm::RunInstall() {
     if (!IsWizardClosed()) Close();
     return;
   }
+  SetSetupExitCode(kExitInstalled);
   if (s.SilentSetup()) {
     bool exitRequest = false;
     PerformExecuteOps(4, exitRequest);
@@ -379,14 +444,14 @@ bool TInstallRun::Run() {
   if (!run.record.OpenJournal()) {
     const std::string reason = SystemErrorText(run.record.JournalError());
     AddSetupLogLine("Run record kept in memory only: " + reason);
-    WarningBox(form_.Handle(), FormatText(GetLangText("Messages", "RecordInMemory",
+    RunNoticeBox(form_.Handle(), FormatText(GetLangText("Messages", "RecordInMemory",
                                          "Setup cannot keep the record of this run on the disk:<p>%s<p><p>"
                                          "Should the run stop before it completes (Exit or an error), Setup "
                                          "puts back what it changed from its record in memory. Should Setup "
                                          "be killed or the computer stop during the run, what it changed so "
                                          "far cannot be put back."),
                              RunJournalFolder() + "<p>" + reason),
-               GetLangText("MsgBox", "Attention", "Attention"), GetLangBtnText(), GetLangCharset());
+               GetLangText("MsgBox", "Attention", "Attention"), GetLangBtnText(), GetLangCharset(), 48);
   }
   // Whether a folder is the run's is what it was when the run began.
   std::vector<std::string> planned;
@@ -477,12 +542,15 @@ bool TInstallRun::Run() {
     if (!left.empty() && Script()) Script()->Flush();
   } else {
     const TUndoOutcome undone = run.record.Undo();
-    for (const std::string& line : UndoLogLines(undone)) {
+    const std::vector<std::string> undoLines = UndoLogLines(undone);
+    for (const std::string& line : undoLines) {
       AddSetupLogLine(line);
       WriteDebugLine(line);
     }
     const std::string text = RunUndoBoxText(undone, SetupUndoTexts());
-    if (!text.empty()) FailBox(text);
+    if (s.SilentSetup()) KeepStoppedRunLog(undoLines, text);
+    if (!text.empty())
+      RunNoticeBox(form_.Handle(), text, GetLangText("MsgBox", "Error", "Error"), GetLangBtnText(), GetLangCharset(), 16);
   }
   return ok;
 }
@@ -861,10 +929,13 @@ bool TInstallRun::CopyOneFile(const TCopyRequest& request, bool& delayed) {
     bool scheduled;
     if (IsWinNT()) {
       if (!run.record.NotePendingRename(xcopy, dest)) return !RecordBroken();
+      SetLastError(ERROR_SUCCESS);
       scheduled =
           MoveFileExA(xcopy.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
       if (!scheduled) {
-        const DWORD why = GetLastError();
+        const DWORD why = DelayedRenameError();
+        // Not scheduled: nothing for the undo to cancel.
+        run.record.DropPendingRename(xcopy, dest);
         AddSetupLogLine(std::string(kJoin) + " ... FAILED");
         FailBox(dest + "<p><p>" + SystemErrorText(why));
         CloseWithoutAsking();
@@ -1458,6 +1529,77 @@ void TInstallRun::RegisterFontsAndServers() {
     AddUninstallLine("UN_REG_FONT_FILE(" + file + ")");
   }
   if (!run.fonts.empty()) BroadcastFontChange();
+}
+
+// ---------------------------------------------------------------- INI files and shortcuts
+
+bool TInstallRun::EditIniOrStop(const std::string& file, const std::vector<TIniChange>& changes) {
+  DWORD reason = 0;
+  if (EditIniFile(record, file, changes, reason)) return true;
+  if (!RecordBroken() && !RunStopped()) {
+    FailBox(file + "<p><p>" + SystemErrorText(reason));
+    CloseWithoutAsking();
+  }
+  return false;
+}
+
+bool TInstallRun::WriteInfoValues(const std::vector<TIniChange>& values) {
+  const std::string name = ExtractFileName(script_->OriginalInfoFileName());
+  if (name.empty()) return false;
+  TInstallRun& run = *this;
+  if (!run.infoTried) {
+    run.infoTried = true;
+    if (FileExists(GetExeDir(true) + name)) {
+      bool delayed = false;
+      run.infoCopied = CopyOneFile(TCopyRequest::RunFile(GetExeDir(true) + name, GetAppFolder(true) + name), delayed);
+    }
+  }
+  if (!run.infoCopied || RunStopped()) return false;
+  return EditIniOrStop(GetAppFolder(true) + name, values);
+}
+
+bool TInstallRun::WriteInfoValue(const std::string& section, const std::string& key, const std::string& value) {
+  TIniChange c;
+  c.section = section;
+  c.key = key;
+  c.value = value;
+  return WriteInfoValues({c});
+}
+
+// The run as the shortcuts see it.
+class TInstallRunLinks : public TShortcutRun {
+ public:
+  explicit TInstallRunLinks(TInstallRun& run) : run_(run) {}
+  std::string ExpandTokens(const std::string& text) override { return run_.ExpandTokens(text); }
+  std::string AppFolder(bool backslash) override { return run_.GetAppFolder(backslash); }
+  bool NoteLinkPath(const std::string& folder, const std::string& path) override {
+    run_.record.NoteFolder(folder);
+    run_.KeepFromRestartDeletion(path);
+    run_.record.BeforeWrite(path);
+    return !run_.RecordBroken();
+  }
+  void PutBack(const std::string& path) override {
+    if (!run_.record.PutBack(path)) run_.StopForPutBack(path);
+  }
+  bool RecordBroken() override { return run_.RecordBroken(); }
+  bool Stopped() override { return RunStopped(); }
+  void AddUninstallLine(const std::string& line) override { run_.AddUninstallLine(line); }
+  void AddLogLine(const std::string& line) override { AddSetupLogLine(line); }
+  void WriteInfoValue(const std::string& section, const std::string& key, const std::string& value) override {
+    run_.WriteInfoValue(section, key, value);
+  }
+
+ private:
+  TInstallRun& run_;
+};
+
+void TInstallRun::CreateShortcuts() {
+  TLinkChoices choices;
+  choices.programFolder = form_.programFolderEdit->Text();
+  for (size_t i = 0; i < form_.optionalLinks_.size() && i < 5; ++i)
+    choices.optional.push_back(form_.shortcutBoxes[i]->Checked() ? form_.optionalLinks_[i].name : std::string());
+  TInstallRunLinks links(*this);
+  ::CreateShortcuts(links, *script_, choices);
 }
 
 void TInstallRun::KeepFromRestartDeletion(const std::string& path) {

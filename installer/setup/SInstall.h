@@ -19,11 +19,6 @@ extern std::unique_ptr<TSetupLog> g_setupLog;
 // A confirmed Exit, a closed wizard or a run-time folder abort: no further step of the run.
 bool RunStopped();
 
-// Field i of a "|" list written without its outer bars.
-std::string Field(const std::string& item, int index);
-// Field i of a "|" list that may already carry its outer bars (component lines do).
-std::string ListField(const std::string& list, int index);
-
 // One install run: the state of the copy page's run from its first step to its last, and
 // the record of what it changes. The wizard starts it, shows its progress and asks it to
 // stop; a run that stops short is undone from its record.
@@ -115,10 +110,8 @@ class TInstallRun {
   // The info file's values, written in one edit; false when there is no info file or the
   // edit failed (the run then stops).
   bool WriteInfoValues(const std::vector<TIniChange>& values);
-  // Makes INI changes to a copy of `file` beside it, reads the copy back and puts it in place
-  // when it holds exactly the file's values with the changes; else `reason` tells why not.
-  bool EditIniFile(const std::string& file, const std::vector<TIniChange>& changes, DWORD& reason);
-  // The same; a failure stops the run with a box naming the file and the reason.
+  // Edits an INI file through a checked copy (EditIniFile); a failure stops the run with a box
+  // naming the file and the reason.
   bool EditIniOrStop(const std::string& file, const std::vector<TIniChange>& changes);
   void PostCopyOperations();
   void RegisterFontsAndServers();
@@ -127,13 +120,6 @@ class TInstallRun {
   // back; every other program's pairs stay.
   void KeepFromRestartDeletion(const std::string& path);
   void CreateShortcuts();
-  std::string ResolveLinkFolder(const std::string& folderText, int& kind) const;
-  // Notes a link's folder and an earlier link of its name before the link is made.
-  // Returns the link's path, empty when it has none.
-  std::string NoteLink(int kind, const std::string& folderText, bool allUsers, const std::string& target,
-                       const std::string& name);
-  bool CreateOneLink(int kind, const std::string& folderText, const std::vector<std::string>& fields,
-                     const std::string& name, bool allUsers, std::string& linkPath);
   void StopForRecords();
   // A failed write's earlier file could not be put back: the run stops with its box.
   void StopForPutBack(const std::string& path);

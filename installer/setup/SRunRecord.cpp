@@ -360,6 +360,12 @@ bool TRunRecord::NotePendingRename(const std::string& from, const std::string& t
   return NoteStep(TRunStep::PendingRename, from, to);
 }
 
+void TRunRecord::DropPendingRename(const std::string& from, const std::string& to) {
+  if (!steps_.empty() && steps_.back().entry.kind == TRunStep::PendingRename && steps_.back().entry.path == from &&
+      steps_.back().entry.other == to)
+    DropLastStep();
+}
+
 bool TRunRecord::NoteRegKey(const std::string& path) {
   TRunEntry e;
   e.kind = TRunStep::RegKey;
@@ -474,7 +480,9 @@ TUndoTexts SetupUndoTexts() {
            {"UndoLater", &t.later},
            {"UndoGivenUp", &t.givenUp},
            {"KeptItems", &t.keptItems},
-           {"KeptList", &t.keptList}})
+           {"KeptItem", &t.keptItem},
+           {"KeptList", &t.keptList},
+           {"JournalDamaged", &t.damaged}})
     *text.second = GetLangText("Messages", text.first, *text.second);
   return t;
 }

@@ -68,6 +68,9 @@ class TRunRecord {
   bool NoteIniValues(const std::string& path, std::vector<TRunEntry> values);
   // A rename scheduled for the next restart: cancelled on undo.
   bool NotePendingRename(const std::string& from, const std::string& to);
+  // The rename just noted was not scheduled: its step goes (a journal reader finds it in no
+  // list, and leaves it).
+  void DropPendingRename(const std::string& from, const std::string& to);
   // A registry key (values and subkeys) or one value as it stands now.
   bool NoteRegKey(const std::string& path);
   bool NoteRegValue(const std::string& path, const std::string& valueName);

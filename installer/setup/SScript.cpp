@@ -333,3 +333,8 @@ bool TScript::TakePendingFileName(const std::string& path) {
   }
   return --count->second > 0;
 }
+
+std::string Field(const std::string& item, int index) { return GetListItem("|" + item + "|", index); }
+std::string ListField(const std::string& list, int index) {
+  return !list.empty() && list[0] == '|' ? GetListItem(list, index) : Field(list, index);
+}

@@ -264,3 +264,8 @@ class TScript {
   std::string parsedLine_;  // the line whose keyword runs now, as the refusal box quotes it
   bool binary_ = false;
 };
+
+// Field i of a "|" list written without its outer bars.
+std::string Field(const std::string& item, int index);
+// Field i of a "|" list that may already carry its outer bars (component lines do).
+std::string ListField(const std::string& list, int index);

@@ -1,11 +1,10 @@
-// The run's shortcuts: the program's links, the optional ones the user chose, and the
-// auto-update link at StartUp, each noted in the run's record before it is made.
+#include "SShortcuts.h"
+
 #include <windows.h>
 
 #include "Common.h"
+#include "Files.h"
 #include "Links.h"
-#include "SDialog.h"
-#include "SInstall.h"
 #include "SScript.h"
 #include "SStartup.h"
 #include "UtilPlus.h"
@@ -16,9 +15,8 @@ namespace {
 // Continues the log line before it.
 const char* const kJoin = "\\\\x";
 
-}  // namespace
-
-std::string TInstallRun::ResolveLinkFolder(const std::string& folderText, int& kind) const {
+std::string ResolveLinkFolder(const TScript& script, const TLinkChoices& choices, const std::string& folderText,
+                              int& kind) {
   const std::string t = LowerCase(Trim(folderText));
   const struct {
     const char* text;
@@ -30,83 +28,83 @@ std::string TInstallRun::ResolveLinkFolder(const std::string& folderText, int& k
       return std::string();
     }
   kind = 2;
-  const std::string programFolder = form_.programFolderEdit->Text();
-  if (folderText.empty() || EqualTextNoCase(folderText, script_->StartProgramLinkFolder())) return programFolder;
+  const std::string& programFolder = choices.programFolder;
+  if (folderText.empty() || EqualTextNoCase(folderText, script.StartProgramLinkFolder())) return programFolder;
   if (folderText[0] == '\\') return folderText.substr(1);
   return programFolder.empty() ? folderText : programFolder + "\\" + folderText;
 }
 
-std::string TInstallRun::NoteLink(int kind, const std::string& folderText, bool allUsers, const std::string& target,
-                                   const std::string& name) {
+// Notes a link's folder and an earlier link of its name before the link is made. Returns the
+// link's path, empty when it has none.
+std::string NoteLink(TShortcutRun& run, int kind, const std::string& folderText, bool allUsers,
+                     const std::string& target, const std::string& name) {
   std::string folder;
   const std::string path = LinkPathFor(kind, folderText, allUsers, target, name, folder);
   if (path.empty()) return path;
-  record.NoteFolder(folder);
-  KeepFromRestartDeletion(path);
-  record.BeforeWrite(path);
-  return RecordBroken() ? std::string() : path;
+  return run.NoteLinkPath(folder, path) ? path : std::string();
 }
 
-bool TInstallRun::CreateOneLink(int kind, const std::string& folderText, const std::vector<std::string>& f,
-                                 const std::string& name, bool allUsers, std::string& linkPath) {
-  const std::string target = ExpandTokens(f[1]);
-  std::string workDir = SetTrailingBackslash(ExpandTokens(f[4]), false);
+bool CreateOneLink(TShortcutRun& run, int kind, const std::string& folderText, const std::vector<std::string>& f,
+                   const std::string& name, bool allUsers, std::string& linkPath) {
+  const std::string target = run.ExpandTokens(f[1]);
+  std::string workDir = SetTrailingBackslash(run.ExpandTokens(f[4]), false);
   const int show = f[5] == "Maximized" ? 3 : f[5] == "Minimized" ? 7 : 1;
-  const std::string noted = NoteLink(kind, folderText, allUsers, target, name);
-  if (RecordBroken()) return false;
-  if (CreateLink(kind, folderText, allUsers, linkPath, show, StrToIntDef(f[7], 0), ExpandTokens(f[6]), workDir,
-                 ExpandTokens(f[3]), target, name))
+  const std::string noted = NoteLink(run, kind, folderText, allUsers, target, name);
+  if (run.RecordBroken()) return false;
+  if (CreateLink(kind, folderText, allUsers, linkPath, show, StrToIntDef(f[7], 0), run.ExpandTokens(f[6]), workDir,
+                 run.ExpandTokens(f[3]), target, name))
     return true;
   // A link that could not be made leaves the earlier one in its place.
-  if (!noted.empty() && !record.PutBack(noted)) StopForPutBack(noted);
+  if (!noted.empty()) run.PutBack(noted);
   return false;
 }
 
-void TInstallRun::CreateShortcuts() {
-  const TScript& s = *script_;
+}  // namespace
+
+void CreateShortcuts(TShortcutRun& run, TScript& s, const TLinkChoices& choices) {
   std::vector<std::vector<std::string>> items;
   const std::vector<std::string> main = {s.StartProgramLinkName(),   s.ProgExeName(),
                                          std::string(),              s.StartProgramLinkParam(),
                                          s.StartProgramLinkWorkDir(), s.StartProgramLinkRun(),
                                          s.StartProgramLinkIconFile(), s.StartProgramLinkIconNum()};
   items.push_back(main);
-  for (const auto& item : script_->StartProgramLinkItems()) {
+  for (const auto& item : s.StartProgramLinkItems()) {
     std::vector<std::string> f;
     for (int i = 0; i < 8; ++i) f.push_back(ListField(item, i));
     items.push_back(f);
   }
   const bool allUsers = s.AllUsers() && IsWinNT() && IsUserAdmin();
-  AddSetupLogLine("Create Start/Program Link(s):");
+  run.AddLogLine("Create Start/Program Link(s):");
   for (const auto& f : items) {
     int kind = 2;
-    const std::string folderText = ResolveLinkFolder(f[2], kind);
-    const std::string target = ExpandTokens(f[1]);
+    const std::string folderText = ResolveLinkFolder(s, choices, f[2], kind);
+    const std::string target = run.ExpandTokens(f[1]);
     const bool acceptable = FileExists(target) || IsWebTarget(target) ||
                             (target.find('\\') == std::string::npos && PosNoCase(".exe", target) > 0);
     if (f[0].empty() || !acceptable) continue;
-    AddSetupLogLine("  " + folderText + "\\" + f[0] + "  (" + target + ")");
+    run.AddLogLine("  " + folderText + "\\" + f[0] + "  (" + target + ")");
     // A shortcut folder stays inside its special folder.
     if (folderText.find("..") != std::string::npos || folderText.find(':') != std::string::npos ||
         folderText.compare(0, 1, "\\") == 0) {
-      AddSetupLogLine(std::string(kJoin) + " ... FAILED");
+      run.AddLogLine(std::string(kJoin) + " ... FAILED");
       continue;
     }
     std::string path;
-    if (!CreateOneLink(kind, folderText, f, f[0], allUsers, path)) {
-      AddSetupLogLine(std::string(kJoin) + " ... FAILED");
-      if (RunStopped()) return;
+    if (!CreateOneLink(run, kind, folderText, f, f[0], allUsers, path)) {
+      run.AddLogLine(std::string(kJoin) + " ... FAILED");
+      if (run.Stopped()) return;
       continue;
     }
-    if (PosNoCase("Check for New Update.lnk", path) > 0) WriteInfoValue("UnInstall", "CheckforNewUpdateLink", path);
+    if (PosNoCase("Check for New Update.lnk", path) > 0) run.WriteInfoValue("UnInstall", "CheckforNewUpdateLink", path);
     const std::string ext = LowerCase(path.substr(path.size() >= 4 ? path.size() - 4 : 0));
-    if (ext == ".lnk" || ext == ".url") AddUninstallLine("REMOVE_FILE(" + path + ")");
+    if (ext == ".lnk" || ext == ".url") run.AddUninstallLine("REMOVE_FILE(" + path + ")");
     if (!folderText.empty()) {
       std::string dir = ExtractFileDir(path);
-      AddUninstallLine((s.ForceRemoveShortcutFolder() ? "FORCE_REMOVE_FOLDER(" : "REMOVE_FOLDER(") + dir + ")");
+      run.AddUninstallLine((s.ForceRemoveShortcutFolder() ? "FORCE_REMOVE_FOLDER(" : "REMOVE_FOLDER(") + dir + ")");
       const std::string levels = ReplaceAll(Trim(folderText), "/", "\\");
       for (size_t p = levels.find('\\'); p != std::string::npos; p = levels.find('\\', p + 1)) {
         dir = ExtractFileDir(dir);
-        AddUninstallLine("REMOVE_FOLDER(" + dir + ")");
+        run.AddUninstallLine("REMOVE_FOLDER(" + dir + ")");
       }
     }
   }
@@ -119,28 +117,28 @@ void TInstallRun::CreateShortcuts() {
                   {5, "Create SendTo Link:", true},
                   {3, "Create StartUp Link:", true},
                   {6, "Create Quick Launch Link:", true}};
-  for (size_t i = 0; i < form_.optionalLinks_.size() && i < 5; ++i) {
-    if (!form_.shortcutBoxes[i]->Checked() || form_.optionalLinks_[i].name.empty()) continue;
-    AddSetupLogLine(optional[i].log);
+  for (size_t i = 0; i < choices.optional.size() && i < 5; ++i) {
+    if (choices.optional[i].empty()) continue;
+    run.AddLogLine(optional[i].log);
     std::string path;
-    const bool made = CreateOneLink(optional[i].kind, std::string(), main, form_.optionalLinks_[i].name, allUsers, path);
-    if (made) AddUninstallLine("REMOVE_FILE(" + path + ")");
-    if (optional[i].reportResult) AddSetupLogLine(std::string(kJoin) + (made ? " ... OK" : " ... FAILED"));
-    if (!made && RunStopped()) return;
+    const bool made = CreateOneLink(run, optional[i].kind, std::string(), main, choices.optional[i], allUsers, path);
+    if (made) run.AddUninstallLine("REMOVE_FILE(" + path + ")");
+    if (optional[i].reportResult) run.AddLogLine(std::string(kJoin) + (made ? " ... OK" : " ... FAILED"));
+    if (!made && run.Stopped()) return;
   }
   if (s.RunAutoUpdateAtStartup() && !s.AutoUpdateExeFileName().empty()) {
-    AddSetupLogLine("Create AutoUpdate link at StartUp:");
-    const std::string program = GetAppFolder(true) + ExtractFileName(s.AutoUpdateExeFileName());
+    run.AddLogLine("Create AutoUpdate link at StartUp:");
+    const std::string program = run.AppFolder(true) + ExtractFileName(s.AutoUpdateExeFileName());
     std::string path;
-    const std::string noted = NoteLink(3, std::string(), allUsers, program, s.ProgName() + " - Auto Update");
-    if (RecordBroken()) return;
-    if (CreateLink(3, std::string(), allUsers, path, 0, 0, std::string(), GetAppFolder(false), "/DELAY=120", program,
+    const std::string noted = NoteLink(run, 3, std::string(), allUsers, program, s.ProgName() + " - Auto Update");
+    if (run.RecordBroken()) return;
+    if (CreateLink(3, std::string(), allUsers, path, 0, 0, std::string(), run.AppFolder(false), "/DELAY=120", program,
                    s.ProgName() + " - Auto Update")) {
-      AddUninstallLine("REMOVE_FILE(" + path + ")");
+      run.AddUninstallLine("REMOVE_FILE(" + path + ")");
       SetPostRunCommand(program, "/DELAY=120");
-      WriteInfoValue("UnInstall", "StartUpLink", path);
-    } else if (!noted.empty() && !record.PutBack(noted)) {
-      StopForPutBack(noted);
+      run.WriteInfoValue("UnInstall", "StartUpLink", path);
+    } else if (!noted.empty()) {
+      run.PutBack(noted);
     }
   }
 }

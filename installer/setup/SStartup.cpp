@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ExitSetup.h"
 #include "Files.h"
 #include "KMsgBox.h"
 #include "Process.h"
@@ -23,7 +24,7 @@ std::string g_presetApp, g_presetCommon, g_presetAux;
 std::string g_launchProgram, g_launchWorkFolder;
 std::string g_postRunCommand, g_postRunFolder;
 bool g_restart = false;
-int g_exitCode = 0;
+int g_exitCode = -1;  // not decided yet
 bool g_backgroundUpdate = false;
 
 // Steps 9 to 11: the first window and the message loop.
@@ -168,8 +169,7 @@ bool RecoverEarlierRuns(const TScript& script) {
   TellSetupLog(UndoLogLines(recovery.outcome));
   const std::string text = RecoveryBoxText(recovery, SetupUndoTexts());
   if (text.empty()) return true;
-  if (recovery.outcome.failed) g_exitCode = kExitEarlierRunLeft;
-  WarningBox(KMSG_OWNER_TITLED, text, BoxCaption(script), GetLangBtnText(), GetLangCharset());
+  RunNoticeBox(KMSG_OWNER_TITLED, text, BoxCaption(script), GetLangBtnText(), GetLangCharset(), 48);
   return true;
 }
 
@@ -222,15 +222,14 @@ int SetupMain() {
   if (message.empty() && !script->Load(path)) message = unreadable;
   if (message.empty() && script->HoldsBinary())
     message = path + "\\\\nScript file holds binary data.\\\\n\\\\nSetup Aborted!";
-  // A silent run shows no box: what a box would say goes to the log and the debug channel.
+  // A silent run keeps the boxes of the undo and the record to the log and the debug
+  // channel; every other box shows.
   const bool silent = background || (message.empty() && script->SilentSetup());
   if (silent) SetSilentBoxTeller(TellSilently);
   if (message.empty()) {
     SelectLanguage(*script);
     message = StartupRefusal(*script, SystemStartupFacts());
   }
-  // Refused: a silent run says so in its exit code.
-  if (!message.empty() && silent) g_exitCode = kExitRunFailed;
   if (message.empty()) {
     // One run at a time on the machine, from before the recovery to the end of the run.
     TRunLock lock;
@@ -249,5 +248,7 @@ int SetupMain() {
   delete script;
   if (!message.empty()) ErrorBox(KMSG_OWNER_TITLED, message, "Error", kDefaultBtnText, 0);
   SetSilentBoxTeller(nullptr);
+  // Not set by a completed run: the user's Exit, or whatever else ended it first.
+  if (!message.empty() || g_exitCode < 0) g_exitCode = UserChoseExit() && message.empty() ? kExitUserExit : kExitRunFailed;
   return g_exitCode;
 }

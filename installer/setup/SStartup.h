@@ -26,14 +26,13 @@ const std::string& GetLaunchWorkFolder();
 void SetPostRunCommand(const std::string& program, const std::string& params);
 const std::string& GetPostRunCommand();
 const std::string& GetPostRunFolder();
-// What Setup returns: 0 once it has ended without a stopped run; a run that stopped short
-// (or a silent one refused at start) returns kExitRunFailed, or kExitUserExit where the
-// user's Exit stopped it.
+// What Setup returns: kExitInstalled once its run has completed (or its wizard went through
+// to its end); kExitUserExit where the user's Exit ended it; kExitRunFailed for every other
+// end (no script or one that cannot be read, a refused start, a target that cannot be used,
+// a run that stopped short, an item's exit).
+const int kExitInstalled = 0;
 const int kExitRunFailed = 1;
 const int kExitUserExit = 2;
-// The recovery of an earlier run at start could not put back everything: the rest is kept
-// for the next start or given up (the log says which).
-const int kExitEarlierRunLeft = 3;
 void SetSetupExitCode(int code);
 void RequestRestart();
 bool RestartRequested();

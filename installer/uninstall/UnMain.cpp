@@ -45,6 +45,7 @@ bool ListHasEqual(const TLines* list, const std::string& text) {
 namespace {
 
 bool g_completed = false;
+bool g_removedAll = false;  // completed with nothing left over
 TLines g_aboveOwnFolder;  // recorded folders that hold the uninstaller's own folder
 std::string g_selfDeleteBatch;  // written at the end of a completed run, started at the end
 std::string g_ownMovedTo;       // this program's file, moved out of the way by a recovery
@@ -1019,6 +1020,7 @@ void TMainForm::RunUninstall() {
       g_selfDeleteBatch = WriteSelfDeleteBatchAside();
       if (g_selfDeleteBatch.empty()) LeaveSelfToRestart();
       FlushTrace();
+      g_removedAll = !counts_.Any();
       if (counts_.Any()) {
         ErrorBox(KMSG_OWNER_TITLED, SummaryText(counts_), "Error", kDefaultBtnText, 0);
         // The closing line says what went wrong, not that all went well.
@@ -1097,7 +1099,7 @@ int UninstallRun() {
   };
   if (!FileExists(script)) {
     refuse("Script file not found.");
-    return 0;
+    return 1;
   }
   // One held open by another program with no sharing cannot be read at all.
   const HANDLE held = CreateFileA(script.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -1128,9 +1130,9 @@ int UninstallRun() {
     ErrorBox(KMSG_OWNER_TITLED,
              "Unable to UnInstall the program\\\\nMake sure you have ADMINISTRATOR Rights on this PC!", "Error",
              kDefaultBtnText, 0);
-    return 0;
+    return 1;
   }
-  if (!AskYesNo(KMSG_OWNER_TITLED, confirmText, confirmCaption, buttons, charset)) return 0;
+  if (!AskYesNo(KMSG_OWNER_TITLED, confirmText, confirmCaption, buttons, charset)) return 2;
   runningText = ReplaceAll(runningText, "PROG_NAME", progName);
   if (runningTest == "1" && IsProcessRunning(progExe))
     ErrorBox(KMSG_OWNER_TITLED, runningText, runningCaption, buttons, charset);
@@ -1169,7 +1171,8 @@ int UninstallRun() {
     for (const TRestartRemoval& r : RemoveSelfAtRestart(true))
       if (r.marked) WriteDebugLine(r.path + kAtRestart);
   }
-  return 0;
+  // Removed: completed with nothing left over; an item's exit or a part not removed fails.
+  return g_completed && g_removedAll ? 0 : 1;
 }
 }  // namespace
 #endif  // _WIN32

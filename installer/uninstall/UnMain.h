@@ -208,6 +208,8 @@ class TMainForm : public TForm {
   bool running_ = false;
 };
 
-// The program's main procedure; its result is the program's exit code.
+// The program's main procedure; its result is the program's exit code: 0 removed, 1 failed
+// or aborted (no script or one that cannot be read, refused, an item's exit, a part not
+// removed), 2 the user declined.
 int UninstallMain();
 #endif  // _WIN32

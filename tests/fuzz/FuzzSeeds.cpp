@@ -15,6 +15,7 @@
 #include "ByteBuffer.h"
 #include "GameOptions.h"
 #include "HallOfFame.h"
+#include "RecordLines.h"
 #include "SRecord.h"
 #include "UtilPlus.h"
 #include "Utils.h"
@@ -130,5 +131,61 @@ int main(int argc, char** argv) {
   ByteBufferPtr optionsFile;
   options.Write(optionsFile);
   dataSeeds("options", 2, std::string{4, 0, 0, 1, 2}, optionsFile, 1234, nullptr);
+
+  // A journal with an entry of every kind and every line that is no entry, and a COM
+  // helper's results with a change of every kind.
+  std::string journal = JournalHeader(1);
+  const auto entry = [&](TRunStep kind, const std::string& path, const std::string& other) {
+    TRunEntry e;
+    e.kind = kind;
+    e.path = path;
+    e.other = other;
+    return e;
+  };
+  for (const char* step : {"DC:\\App", "EC:\\", "UD:\\Pack\\a._z", "PC:\\App\\x.dll", "FC:\\App\\~kv1_1.tmp", "Z"})
+    journal += JournalLine(entry(TRunStep(step[0]), step + 1, step[0] == 'P' ? "C:\\App\\y.dll" : ""));
+  TRunEntry made = entry(TRunStep::NewFile, "C:\\App\\a%b.txt", "");
+  made.fileAfter = true;
+  made.fileSize = 12;
+  made.fileWritten = 0x01D9000012345678ull;
+  journal += JournalLine(made) + JournalAfterLine(6, made) + JournalFailuresLine(6, 2);
+  TRunEntry aside = entry(TRunStep::Aside, "C:\\App\\b.exe", "C:\\App\\~kv1_2.tmp");
+  aside.fileAfter = true;
+  journal += JournalLine(aside) + JournalAfterLine(7, aside);
+  TRunEntry key = entry(TRunStep::RegKey, "HKEY_CURRENT_USER\\Software\\Fuzz", "");
+  key.key = ReadKeySnapshot("RK1 before");
+  key.keyAfter = ReadKeySnapshot("RK1 after");
+  journal += JournalLine(key) + JournalAfterLine(9, key);
+  TRunEntry value = entry(TRunStep::RegValue, "HKEY_CURRENT_USER\\Software\\Fuzz", "");
+  value.value = ReadValueSnapshot("RV1 before");
+  value.valueAfter = ReadValueSnapshot("RV1 after");
+  journal += JournalLine(value) + JournalAfterLine(10, value);
+  TRunEntry ini = entry(TRunStep::IniValue, "C:\\App\\App.ini", "");
+  ini.section = "Main";
+  ini.name = "Key";
+  ini.before = "1";
+  ini.set = "2";
+  ini.had = ini.setHas = true;
+  journal += JournalLine(ini) + JournalLine(entry(TRunStep::ComServer, "C:\\App\\Grid.ocx", ""));
+  journal += JournalLine(entry(TRunStep::NewFile, "C:\\App\\c.txt", "")) + JournalDroppedLine(13);
+  journal += JournalFilesVoidLine();
+  Write(out + "/journal", "whole", journal);
+  Write(out + "/journal", "cut", journal.substr(0, journal.size() - 5));
+
+  TComResult result;
+  result.called = result.captured = true;
+  result.result = 0;
+  for (char kind : {'K', 'R', 'V', 'X'}) {
+    TComChange c;
+    c.kind = TComChange::TKind(kind);
+    c.key = L"HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\{1}";
+    c.name = kind == 'V' || kind == 'X' ? L"ThreadingModel" : L"";
+    c.type = kind == 'V' ? 1 : 0;
+    c.data = kind == 'V' ? std::string("Both\0", 5) : std::string();
+    result.changes.push_back(c);
+  }
+  TComResult failed;
+  failed.failure = "the server ended with exception C0000005";
+  Write(out + "/com-results", "two", ComResultHeader() + ComResultLines(0, result) + ComResultLines(1, failed));
   return 0;
 }

@@ -116,6 +116,34 @@ TEST(Files, TransfersReportEveryChunk) {
   EXPECT_EQ(Content(dir + "\\m.bin"), big);
 }
 
+// The one whole-file reader: by path while a writer holds the file shared, from the start of
+// an open file wherever it stands, and false with the system's reason when it cannot read.
+TEST(Files, WholeFileReadsByPathAndFromAHandle) {
+  const std::string dir = tt::ScratchDir("files_whole"), path = dir + "\\w.bin";
+  std::string bytes = "left";
+  SetLastError(0);
+  EXPECT_FALSE(ReadWholeFile(dir + "\\none.bin", bytes));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(bytes, "");
+  const std::string data = Pattern(200000);
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(WriteWhole(h, data.data(), uint32_t(data.size())));
+  EXPECT_TRUE(ReadWholeFile(path, bytes));
+  EXPECT_EQ(bytes, data);
+  EXPECT_TRUE(ReadWhole(h, bytes));
+  EXPECT_EQ(bytes, data);
+  CloseHandle(h);
+  // Held by a writer that shares nothing.
+  h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(ReadWholeFile(path, bytes));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(LoadFileToString(path), "");
+  CloseHandle(h);
+}
+
 TEST(Files, MissingAndUnwritableFiles) {
   const std::string dir = tt::ScratchDir("files_missing");
   Recorder rec;

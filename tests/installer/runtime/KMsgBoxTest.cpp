@@ -142,12 +142,30 @@ TEST(KMsgBox, TitleBarCloseAnswersNeitherYesNorOk) {
   EXPECT_EQ(id, 0);
 }
 
-// A silent run shows no box and waits for nobody: every box, a question too, goes to the
-// teller as its text, and a question nobody can answer is taken as No or Cancel.
-TEST(KMsgBox, ASilentRunTellsEveryBoxAndAsksNothing) {
+// A silent run keeps only the undo's and the record's own boxes to the teller: every other
+// box shows, and a question is asked and answered by the user.
+TEST(KMsgBox, ASilentRunTellsOnlyTheUndosBoxes) {
   std::vector<std::string> told;
   SetSilentBoxTeller([&](const std::string& text) { told.push_back(text); });
-  // A box that shows anyway fails the row and is closed, so that the row ends.
+  std::vector<std::string> shown;
+  const auto answer = [&](const char* button) {
+    return [&shown, button](HWND box) {
+      shown.push_back(tt::RichText(box));
+      tt::ClickButton(box, button);
+    };
+  };
+  const int yes = WithBox(
+      [] { return int(AskYesNo(KMSG_OWNER_ACTIVE, "Install the <b>extras</b>?", "Confirm", kDefaultBtnText, 0)); },
+      answer("Yes"));
+  const int ok = WithBox([] { return int(AskOkCancel(nullptr, "Go on?", "Confirm", kDefaultBtnText, 0)); },
+                         answer("OK"));
+  WithBox(
+      [] {
+        ErrorBox(KMSG_OWNER_ACTIVE, "File not found!", "Error", kDefaultBtnText, 0);
+        return 0;
+      },
+      answer("OK"));
+  // The undo's summary: told, never shown.
   std::atomic<bool> done{false};
   std::thread user([&] {
     while (!done) {
@@ -158,18 +176,14 @@ TEST(KMsgBox, ASilentRunTellsEveryBoxAndAsksNothing) {
       Sleep(20);
     }
   });
-  const bool yes = AskYesNo(KMSG_OWNER_ACTIVE, "Install the <b>extras</b>?", "Confirm", kDefaultBtnText, 0);
-  const bool ok = AskOkCancel(nullptr, "Go on?", "Confirm", kDefaultBtnText, 0);
-  WarningBox(KMSG_OWNER_TITLED, "Kept for later.", "Warning", kDefaultBtnText, 0);
+  RunNoticeBox(KMSG_OWNER_TITLED, "Setup has put back <b>everything</b>.", "Demo", kDefaultBtnText, 0, 48);
   done = true;
   user.join();
   SetSilentBoxTeller(nullptr);
-  EXPECT_FALSE(yes);
-  EXPECT_FALSE(ok);
-  const std::vector<std::string> expected = {"Install the extras?", "Not asked in a silent run: taken as No.",
-                                             "Go on?", "Not asked in a silent run: taken as Cancel.",
-                                             "Kept for later."};
-  EXPECT_EQ(told, expected);
+  EXPECT_EQ(yes, 1);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Install the extras?", "CONFIRM\r\n\r\nGo on?\r\n", "File not found!"}));
+  EXPECT_EQ(told, std::vector<std::string>{"Setup has put back everything."});
 }
 
 TEST(KMsgBox, BodyTagsAndTitledWrapping) {

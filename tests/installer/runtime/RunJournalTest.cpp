@@ -89,7 +89,8 @@ TEST(RunJournal, ReadsBackEveryKindOfEntry) {
 }
 
 // Damaged journals: each is refused (no header) or read up to its first damaged line, and
-// what is read is exactly the whole entries before it.
+// what is read is exactly the whole entries before it. A cut or damaged last line is what a
+// kill leaves; damage that whole lines follow is told by its line.
 TEST(RunJournal, DamagedJournalIsReadAsFarAsItIsWhole) {
   std::vector<TRunEntry> written, read;
   const std::string bytes = SampleJournal(written);
@@ -104,33 +105,79 @@ TEST(RunJournal, DamagedJournalIsReadAsFarAsItIsWhole) {
   };
   // Cut at every byte.
   for (size_t cut = 0; cut <= bytes.size(); ++cut) {
-    const bool header = ReadJournal(bytes.substr(0, cut), read);
+    size_t damaged = 1;
+    const bool header = ReadJournal(bytes.substr(0, cut), read, &damaged);
     EXPECT_EQ(header, cut >= lineEnds[0]) << cut;
+    EXPECT_EQ(damaged, 0u) << cut;
     ASSERT_EQ(read.size(), wholeBefore(cut)) << cut;
     for (size_t i = 0; i < read.size(); ++i) EXPECT_TRUE(SameEntry(read[i], written[i])) << cut;
   }
   const size_t third = lineEnds[3];  // after the header and three entries
+  const std::string rest = bytes.substr(third), last = bytes.substr(lineEnds[lineEnds.size() - 2]);
   const struct {
     const char* name;
     std::string bytes;
     bool header;
-    size_t entries;
+    size_t entries, damaged;
   } rows[] = {
-      {"empty", "", false, 0},
-      {"garbage", std::string("\x01\xFF garbage\n\n\t\t\t\n", 15), false, 0},
-      {"another file's header", "KVRUN\t2\t1\t00000000\r\n" + bytes.substr(lineEnds[0]), false, 0},
+      {"empty", "", false, 0, 0},
+      {"garbage", std::string("\x01\xFF garbage\n\n\t\t\t\n", 15), false, 0, 1},
+      {"another file's header", "KVRUN\t2\t1\t00000000\r\n" + bytes.substr(lineEnds[0]), false, 0, 1},
       {"a byte changed in the fourth entry",
-       bytes.substr(0, third + 4) + char(bytes[third + 4] ^ 1) + bytes.substr(third + 5), true, 3},
-      {"garbage line after three entries", bytes.substr(0, third) + "N\tC:\\x\t\tZZZZZZZZ\r\n" + bytes.substr(third),
-       true, 3},
-      {"a line of nulls", bytes.substr(0, third) + std::string(64, '\0') + "\n", true, 3},
-      {"an entry of an unknown kind", bytes.substr(0, third) + "Q\tC:\\x\t\t00000000\r\n", true, 3},
+       bytes.substr(0, third + 4) + char(bytes[third + 4] ^ 1) + bytes.substr(third + 5), true, 3, 5},
+      {"garbage line after three entries", bytes.substr(0, third) + "N\tC:\\x\t\tZZZZZZZZ\r\n" + rest, true, 3, 5},
+      {"a line of nulls", bytes.substr(0, third) + std::string(64, '\0') + "\n", true, 3, 0},
+      {"a line of nulls, then entries", bytes.substr(0, third) + std::string(64, '\0') + "\n" + rest, true, 3, 5},
+      {"an entry of an unknown kind", bytes.substr(0, third) + "Q\tC:\\x\t\t00000000\r\n", true, 3, 0},
+      {"an after-line without its entry's number",
+       bytes.substr(0, third) + CheckedLine({"E", "*", ""}) + rest, true, 3, 5},
+      {"an after-line of one letter, last", bytes.substr(0, third) + CheckedLine({"E", "*", ""}), true, 3, 0},
+      {"a byte changed in the last line",
+       bytes.substr(0, bytes.size() - last.size()) + char(last[0] ^ 1) + last.substr(1), true, lineEnds.size() - 2, 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(ReadJournal(row.bytes, read), row.header);
+    size_t damaged = 99;
+    EXPECT_EQ(ReadJournal(row.bytes, read, &damaged), row.header);
     EXPECT_EQ(read.size(), row.entries);
+    EXPECT_EQ(damaged, row.damaged);
   }
+}
+
+// A journal damaged where whole lines follow: what is whole before the damage is undone, what
+// follows stays as it is, and the journal is kept under a name no start reads and told with
+// its line. A cut last line is no damage: that journal goes.
+TEST(RunJournal, RecoveryKeepsAndTellsAJournalDamagedBeforeItsEnd) {
+  const std::string dir = systest::Scratch("journal_damaged");
+  const std::string folder = dir + "Runs", before = dir + "before.txt", after = dir + "after.txt";
+  Write(before, "the run's");
+  Write(after, "the run's");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string bad = CheckedLine({"E", "*", ""});
+  const std::string journal = folder + "\\run1.kvr", cut = folder + "\\run2.kvr";
+  Write(journal, JournalHeader() + JournalLine(Entry(TRunStep::NewFile, before)) + bad +
+                     JournalLine(Entry(TRunStep::NewFile, after)));
+  Write(cut, JournalHeader() + bad.substr(0, bad.size() - 1));
+  const TRecovery recovery = RecoverUnfinishedRuns(folder);
+  EXPECT_EQ(recovery.runs, 1);
+  EXPECT_FALSE(systest::Exists(before));
+  EXPECT_EQ(Read(after), "the run's");
+  EXPECT_FALSE(systest::Exists(journal));
+  EXPECT_FALSE(systest::Exists(cut));
+  ASSERT_EQ(recovery.outcome.damaged.size(), 1u);
+  EXPECT_EQ(recovery.outcome.damaged[0].first, journal + ".damaged");
+  EXPECT_EQ(recovery.outcome.damaged[0].second, 3u);
+  EXPECT_EQ(Read(journal + ".damaged").find(bad), JournalHeader().size() + JournalLine(Entry(TRunStep::NewFile, before)).size());
+  const std::string box = RecoveryBoxText(recovery);
+  EXPECT_EQ(box.find(kRunUndoneText), std::string::npos) << box;
+  EXPECT_NE(box.find("damaged from line 3 on"), std::string::npos) << box;
+  EXPECT_NE(box.find(journal + ".damaged"), std::string::npos) << box;
+  const std::vector<std::string> log = UndoLogLines(recovery.outcome);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(journal + ".damaged"), std::string::npos) << log[0];
+  // Nothing is read again.
+  EXPECT_EQ(RecoverUnfinishedRuns(folder).outcome.damaged.size(), 0u);
+  EXPECT_EQ(Read(after), "the run's");
 }
 
 // A registry snapshot's bytes: read back whole, refused when cut or changed, never a crash.
@@ -712,6 +759,15 @@ TEST(RunJournal, StepFailingAtThreeStartsIsToldOnceMoreAndDropped) {
     EXPECT_EQ(box.find(kUndoLaterText), std::string::npos) << box;
     EXPECT_NE(log[0].find("dropped"), std::string::npos) << log[0];
     EXPECT_TRUE(Journals(folder).empty());
+    // What it would put back (the value was missing: it goes) lies in a file to import.
+    const size_t at = box.find(folder + "\\Given up ");
+    ASSERT_NE(at, std::string::npos) << box;
+    const std::string reg = box.substr(at, box.find(".reg", at) + 4 - at);
+    EXPECT_NE(log[0].find(reg), std::string::npos) << log[0];
+    const std::string bytes = Read(reg);
+    const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+    EXPECT_NE(text.find(L"\"Run\"=-\r\n"), std::wstring::npos);
+    DeleteFileA(reg.c_str());
   }
   // The first start put the file back; nothing asks again.
   EXPECT_EQ(Read(path), "earlier");
@@ -789,7 +845,7 @@ TEST(RunJournal, UndoBoxSaysOnlyWhatWasDone) {
       {"items kept, with their list", true, outcome(0, false, false, {}, {}, {"C:\\A\\a.txt", "C:\\A\\b.txt"}, "C:\\A\\Kept.txt"),
        {done, "2 items that changed after Setup made them are kept", "Their list is in: C:\\A\\Kept.txt"}, {}},
       {"items kept, no list yet", true, outcome(0, false, false, {}, {}, {"C:\\A\\a.txt"}, ""),
-       {"1 items that changed"}, {"Their list is in"}},
+       {"1 item that changed after Setup made it is kept as it is.<p>C:\\A\\a.txt"}, {"Their list is in", "1 items"}},
       {"a stopped run, files in use", false, outcome(0, true, false, {}, {}, {}, ""), {kUndoAtRestartText},
        {done, kUndoIncompleteText}},
       {"a stopped run, a step kept", false, outcome(1, true, true, {"HKCU\\K: Access denied."}, {}, {}, ""),
@@ -807,6 +863,42 @@ TEST(RunJournal, UndoBoxSaysOnlyWhatWasDone) {
   }
   // A stopped run that put back everything has nothing to tell.
   EXPECT_TRUE(RunUndoBoxText(TUndoOutcome()).empty());
+}
+
+// A file where the runs' folder goes: the journal cannot be made, and the reason says that
+// something stands there, not that a path is missing.
+TEST(RunJournal, AFileWhereTheFolderGoesIsNamedAsSuch) {
+  const std::string folder = systest::Scratch("journal_folder_file") + "Runs";
+  Write(folder, "a file");
+  TRunJournal journal;
+  EXPECT_FALSE(journal.Open(folder));
+  EXPECT_EQ(journal.Error(), DWORD(ERROR_ALREADY_EXISTS)) << SystemErrorText(journal.Error());
+  EXPECT_EQ(Read(folder), "a file");
+  DeleteFileA(folder.c_str());
+}
+
+// A kept list that a viewer holds open: the names go into a list of another name, which the
+// box names; the held list stays as it was.
+TEST(RunJournal, KeptListHeldOpenIsWrittenUnderAnotherName) {
+  const std::string folder = systest::Scratch("journal_kept_held") + "Runs";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  Write(folder + "\\Kept.txt", "an earlier list\r\n");
+  const HANDLE viewer = CreateFileA((folder + "\\Kept.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+  TUndoOutcome o;
+  o.kept = {std::string(kKeptChangedText) + "C:\\A\\a.txt"};
+  const bool written = WriteKeptList(folder, o);
+  CloseHandle(viewer);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(o.keptList, folder + "\\Kept (2).txt");
+  EXPECT_NE(Read(o.keptList).find(o.kept[0] + "\r\n"), std::string::npos) << Read(o.keptList);
+  EXPECT_EQ(Read(folder + "\\Kept.txt"), "an earlier list\r\n");
+  const std::string box = RunUndoBoxText(o);
+  EXPECT_NE(box.find("1 item that changed after Setup made it is kept as it is. Their list is in: " + o.keptList),
+            std::string::npos)
+      << box;
+  for (const char* f : {"\\Kept.txt", "\\Kept (2).txt"}) DeleteFileA((folder + f).c_str());
 }
 
 // The counts of failed undos that a kept journal holds come after its last entry: a reader
@@ -909,8 +1001,8 @@ TEST(RunJournal, HiddenEntriesReadBackAndKeepTheNumbering) {
 
 // An INI file the run edited: as the run left it, the whole earlier file comes back; where
 // another program wrote to it since, only the run's values go back (a new one goes, a
-// changed one gets its former value) and what the other program wrote stays; a value it
-// changed too is kept and told.
+// changed one gets its former value, a section the run made goes once it is empty) and what
+// the other program wrote stays; a value it changed too is kept and told.
 TEST(RunJournal, UndoOfAnIniFileChangedSincePutsBackOnlyTheRunsValues) {
   const std::string dir = systest::Scratch("journal_ini");
   const std::string ini = dir + "win.ini", aside = dir + "~kv1_1.tmp";
@@ -954,13 +1046,17 @@ TEST(RunJournal, UndoOfAnIniFileChangedSincePutsBackOnlyTheRunsValues) {
     added.name = "New";
     added.setHas = true;
     added.set = "yes";
+    TRunEntry section = Entry(TRunStep::IniValue, ini);
+    section.section = "Run";
+    section.setHas = true;
     MarkAsLeft(changed);
     MarkAsLeft(added);
+    MarkAsLeft(section);
     // Later than the run's write, as another program's is.
     row.other();
     if (!row.whole) SetWritten(ini, a.fileWritten + 20000000u);
     TUndoOutcome outcome;
-    UndoEntries({a, changed, added}, outcome);
+    UndoEntries({a, changed, section, added}, outcome);
     EXPECT_EQ(outcome.failed, 0);
     EXPECT_FALSE(systest::Exists(aside));
     if (row.whole) {
@@ -969,6 +1065,7 @@ TEST(RunJournal, UndoOfAnIniFileChangedSincePutsBackOnlyTheRunsValues) {
       EXPECT_EQ(ReadIniValue(ini, "Other", "Theirs", "-"), "t");
       EXPECT_EQ(ReadIniValue(ini, "Run", "New", "-"), "-");
       EXPECT_EQ(ReadIniValue(ini, "Main", "Keep", "-"), "k");
+      EXPECT_EQ(Read(ini).find("[Run]"), std::string::npos) << Read(ini);
     }
     EXPECT_EQ(ReadIniValue(ini, "Main", "Old", "-"), row.old);
     ASSERT_EQ(outcome.kept.size(), row.kept) << Joined(outcome.kept);

@@ -43,22 +43,20 @@ TEST(SetupDotNet, RefusedWithoutTheFramework) {
     HiddenFramework hide;
     ASSERT_TRUE(hide.moved);
     ASSERT_FALSE(IsDotNetPresent());
-    // A silent setup refused shows no box: it ends by itself and its exit code says so.
-    tt::Process p = tt::Start("\"" + exe + "\"");
-    ASSERT_TRUE(p.ok());
-    const int code = tt::WaitExit(p, 30000);
-    EXPECT_EQ(code, 1);
-    if (code == -1) TerminateProcess(p.handle, 9);
-    // With the wizard, the box tells the user.
+    // Silent or with the wizard, the one box tells the user, and the exit code says so.
     const std::string dir = exe.substr(0, exe.find_last_of('\\') + 1);
-    tt::WriteFile(dir + "Setup.txt", "SET_PROG_NAME(Demo)\r\nSET_TEST_FOR_DOT_NET_FRAMEWORK\r\n");
-    const auto r = RunSetup(exe);
-    ASSERT_EQ(r.boxes.size(), 1u);
-    EXPECT_EQ(r.boxes[0].caption, "Error");
-    EXPECT_EQ(r.boxes[0].text,
-              TitledText("Error", "\"Demo\" requires .NET Framework\r\n\r\nPlease install .NET Framework and run this "
-                                  "setup program again"));
-    EXPECT_EQ(r.exitCode, 0);
+    for (const bool silent : {true, false}) {
+      tt::WriteFile(dir + "Setup.txt", std::string("SET_PROG_NAME(Demo)\r\nSET_TEST_FOR_DOT_NET_FRAMEWORK\r\n") +
+                                           (silent ? "SET_SILENT_SETUP\r\n" : ""));
+      const auto r = RunSetup(exe);
+      ASSERT_EQ(r.boxes.size(), 1u) << silent;
+      EXPECT_EQ(r.boxes[0].caption, "Error");
+      EXPECT_EQ(r.boxes[0].text,
+                TitledText("Error", "\"Demo\" requires .NET Framework\r\n\r\nPlease install .NET Framework and run this "
+                                    "setup program again"));
+      EXPECT_TRUE(r.wizards.empty());
+      EXPECT_EQ(r.exitCode, 1) << silent;
+    }
   }
   ASSERT_TRUE(IsDotNetPresent());
   // With the framework back, a silent setup ends without a word (a box would hold it open).

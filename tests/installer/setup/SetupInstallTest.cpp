@@ -63,9 +63,11 @@ Package MakePackage(const std::string& name, const std::string& script,
   return p;
 }
 
+std::string Read(const std::string& path);
+
 struct RunResult {
   std::vector<Box> boxes;
-  std::string told;  // what the run wrote to the debug channel (a silent run's boxes among it)
+  std::string told;  // what the run wrote to the debug channel, then the texts of its boxes
   int exitCode = -1;
 };
 
@@ -102,7 +104,23 @@ RunResult RunToEnd(const Package& p, const std::vector<std::string>& presses = {
   r.exitCode = tt::WaitExit(proc, 5000);
   for (MSG msg; PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&msg);
   for (const std::string& piece : DebugViewer::pieces) r.told += piece;
+  for (const Box& b : r.boxes) r.told += "\n" + b.text;
   return r;
+}
+
+// The logs of stopped silent runs beside the kept list, each with its contents; taken away.
+std::vector<std::string> TakeStoppedRunLogs() {
+  std::vector<std::string> logs;
+  WIN32_FIND_DATAA found;
+  const std::string folder = RunJournalFolder() + "\\";
+  const HANDLE find = FindFirstFileA((folder + "Stopped run *.log").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return logs;
+  do {
+    logs.push_back(Read(folder + found.cFileName));
+    DeleteFileA((folder + found.cFileName).c_str());
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  return logs;
 }
 
 std::string Read(const std::string& path) {
@@ -437,7 +455,7 @@ TEST(SetupInstall, PackedFilesGoodAndDamaged) {
       EXPECT_NE(script.find("REMOVE_FILE(" + p.target + "\\big.txt);"), std::string::npos);
       EXPECT_EQ(Read(p.target + "\\after.txt"), "after");
     } else {
-      EXPECT_TRUE(r.boxes.empty()) << c.name;
+      EXPECT_EQ(r.boxes.size(), 1u) << c.name;  // a silent run shows the copy's box
       EXPECT_NE(r.told.find("big.txt._z"), std::string::npos) << r.told;
       if (c.overwrite == 2) {
         EXPECT_EQ(Read(p.target + "\\big.txt"), "old") << c.name;
@@ -473,11 +491,21 @@ TEST(SetupInstall, MissingSourceStopsTheRunBeforeAnythingIsRegistered) {
                                 "SET_COPY_FILES(" + std::string(row.list) + ");\r\n",
                             {{"a.txt", "a"}, {"b.txt", "b"}});
     CleanRegistry(p);
+    TakeStoppedRunLogs();
     const RunResult r = RunToEnd(p);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.boxes.empty());
-    EXPECT_NE(r.told.find(p.dir + "00007#gone.txt"), std::string::npos) << r.told;
-    EXPECT_NE(r.told.find("File not found!"), std::string::npos);
+    // Silent, the box shows: it names the file.
+    ASSERT_EQ(r.boxes.size(), 1u);
+    EXPECT_NE(r.boxes[0].text.find(p.dir + "00007#gone.txt"), std::string::npos) << r.boxes[0].text;
+    EXPECT_NE(r.boxes[0].text.find("File not found!"), std::string::npos);
+    // The reason stays on the disk after the undo took Setup.log, and the debug channel says where.
+    const std::vector<std::string> logs = TakeStoppedRunLogs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("Copy File: " + p.target + "\\Sub\\gone.txt"), std::string::npos) << logs[0];
+    EXPECT_NE(logs[0].find("File not Found!"), std::string::npos) << logs[0];
+    EXPECT_NE(logs[0].find(p.dir + "00007#gone.txt"), std::string::npos) << logs[0];
+    EXPECT_NE(r.told.find("The log of the stopped run: " + RunJournalFolder() + "\\Stopped run "), std::string::npos)
+        << r.told;
     // What the run had written before the refusal (its log, the script's first lines, the
     // folders) is gone.
     EXPECT_FALSE(Exists(p.target));
@@ -487,6 +515,32 @@ TEST(SetupInstall, MissingSourceStopsTheRunBeforeAnythingIsRegistered) {
     EXPECT_FALSE(RegKeyExists(UninstallKey(p.prog)));
     CleanRegistry(p);
   }
+}
+
+// A packed source another program holds locked when the copy comes to it: the box names it
+// once, with the system's reason, and the run is undone.
+TEST(SetupInstall, PackedSourceThatCannotBeReadIsToldWithItsReason) {
+  Package p = MakePackage("packlocked",
+                          "SET_PROG_NAME(%N);\r\nSET_TARGET_DIR(%T);\r\nSET_SILENT_SETUP;\r\n"
+                          "SET_GROUP_DATA(|Main|x|1|2||||1|);\r\nSET_SUB_DIR(<InstallDir>);\r\nSET_COPY_FILES(a.txt|b.txt);\r\n",
+                          {{"a.txt", "a"}, {"b.txt._z", Pack("packed")}});
+  CleanRegistry(p);
+  const std::string packed = p.dir + "b.txt._z";
+  const HANDLE lock = CreateFileA(packed.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  const RunResult r = RunToEnd(p);
+  CloseHandle(lock);
+  TakeStoppedRunLogs();
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_EQ(r.boxes.size(), 1u) << r.told;
+  const std::string& text = r.boxes[0].text;
+  const size_t at = text.find(packed);
+  EXPECT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(packed, at + 1), std::string::npos) << text;
+  EXPECT_NE(text.find(Trim(SystemErrorText(ERROR_SHARING_VIOLATION))), std::string::npos) << text;
+  EXPECT_FALSE(Exists(p.target));
+  EXPECT_EQ(Read(packed), Pack("packed"));
+  CleanRegistry(p);
 }
 
 // The first install consumed its package: running the same Setup.exe again is refused
@@ -508,7 +562,7 @@ TEST(SetupInstall, SecondRunOfAConsumedPackageKeepsTheFirstInstallation) {
   const std::string script = Read(p.target + "\\UnInstall.txt");
   const RunResult second = RunToEnd(p);
   EXPECT_EQ(second.exitCode, 1);
-  EXPECT_TRUE(second.boxes.empty());
+  EXPECT_EQ(second.boxes.size(), 1u);
   EXPECT_NE(second.told.find(p.dir + "UnInstall.exe"), std::string::npos) << second.told;
   EXPECT_NE(second.told.find("File not found!"), std::string::npos);
   EXPECT_EQ(ReadRegValue(UninstallKey(p.prog), "UnInstallString", ""), p.target + "\\UnInstall.exe");
@@ -522,7 +576,7 @@ TEST(SetupInstall, SecondRunOfAConsumedPackageKeepsTheFirstInstallation) {
   for (const char* f : {"a.txt", "b.txt"}) tt::WriteFile(p.dir + f, f);
   tt::CopyFileTo(tt::ProgramDir() + "UnInstall.exe", p.dir + "UnInstall.exe");
   const RunResult full = RunToEnd(p);
-  EXPECT_TRUE(full.boxes.empty());
+  EXPECT_EQ(full.boxes.size(), 1u);
   EXPECT_NE(full.told.find("S:\\Notes\\UnInstall.exe"), std::string::npos) << full.told;
   EXPECT_FALSE(Exists("S:\\Notes\\UnInstall.exe"));
   EXPECT_EQ(ReadRegValue(UninstallKey(p.prog), "UnInstallString", ""), p.target + "\\UnInstall.exe");
@@ -571,34 +625,72 @@ TEST(SetupInstall, FullDiskLeavesNoDebrisAndUndoesTheRun) {
   }
 }
 
+// A file in use is replaced at the restart. Where the system cannot note that rename (its
+// list's key denies writes), the box gives the real reason, the undo reports no step it
+// never made, and nothing is left for the next start.
 TEST(SetupInstall, FileInUseIsReplacedAtRestart) {
-  Package p = MakePackage("inuse",
-                          "SET_PROG_NAME(%N);\r\nSET_TARGET_DIR(%T);\r\nSET_SILENT_SETUP;\r\nSET_CREATE_SETUP_LOG;\r\n"
-                          "SET_GROUP_DATA(|Main|x|1|1||||1|);\r\nSET_SUB_DIR(<InstallDir>);\r\nSET_COPY_FILES(busy.txt);\r\n",
-                          {{"busy.txt", "new"}});
-  CreateDirectoryA(p.target.c_str(), nullptr);
-  const std::string dest = p.target + "\\busy.txt";
-  tt::WriteFile(dest, "old");
-  HANDLE lock = CreateFileA(dest.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-  const RunResult r = RunToEnd(p);
-  CloseHandle(lock);
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_TRUE(r.boxes.empty());
-  EXPECT_EQ(Read(p.target + "\\Xbusy.txt"), "new");
-  EXPECT_EQ(Read(dest), "old");
-  EXPECT_NE(Read(p.target + "\\Setup.log").find("  Copy File: " + dest + " ... OK Delayed\r\n"), std::string::npos);
-  HKEY key;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ, &key),
-            ERROR_SUCCESS);
-  std::vector<char> data(65536);
-  DWORD size = DWORD(data.size()), type = 0;
-  const LONG rc = RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, &type,
-                                   reinterpret_cast<BYTE*>(data.data()), &size);
-  RegCloseKey(key);
-  ASSERT_EQ(rc, ERROR_SUCCESS);
-  const std::string pending(data.data(), size);
-  EXPECT_NE(pending.find("Xbusy.txt"), std::string::npos);
+  for (const bool denied : {false, true}) {
+    SCOPED_TRACE(denied ? "rename list denied" : "rename noted");
+    Package p = MakePackage(denied ? "inuse_denied" : "inuse",
+                            "SET_PROG_NAME(%N);\r\nSET_TARGET_DIR(%T);\r\nSET_SILENT_SETUP;\r\nSET_CREATE_SETUP_LOG;\r\n"
+                            "SET_GROUP_DATA(|Main|x|1|1||||1|);\r\nSET_SUB_DIR(<InstallDir>);\r\nSET_COPY_FILES(busy.txt);\r\n",
+                            {{"busy.txt", "new"}});
+    CreateDirectoryA(p.target.c_str(), nullptr);
+    const std::string dest = p.target + "\\busy.txt";
+    tt::WriteFile(dest, "old");
+    HANDLE lock = CreateFileA(dest.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    // Anyone may read the key, nobody may change it; its own security comes back after the run.
+    HKEY session = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0,
+                            READ_CONTROL | WRITE_DAC, &session),
+              ERROR_SUCCESS);
+    std::vector<BYTE> own(4096);
+    DWORD ownSize = DWORD(own.size());
+    ASSERT_EQ(RegGetKeySecurity(session, DACL_SECURITY_INFORMATION, own.data(), &ownSize), ERROR_SUCCESS);
+    if (denied) {
+      PSECURITY_DESCRIPTOR sd = nullptr;
+      ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(D;;0x10006;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1, &sd,
+                                                           nullptr);
+      EXPECT_EQ(RegSetKeySecurity(session, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
+      LocalFree(sd);
+    }
+    const RunResult r = RunToEnd(p);
+    if (denied) RegSetKeySecurity(session, DACL_SECURITY_INFORMATION, own.data());
+    RegCloseKey(session);
+    CloseHandle(lock);
+    EXPECT_EQ(Read(dest), "old");
+    if (denied) {
+      EXPECT_EQ(r.exitCode, 1);
+      ASSERT_EQ(r.boxes.size(), 1u) << r.told;
+      EXPECT_NE(r.boxes[0].text.find(dest + "\r\n\r\n" + Trim(SystemErrorText(ERROR_ACCESS_DENIED))), std::string::npos)
+          << r.boxes[0].text;
+      EXPECT_EQ(r.told.find("Not put back"), std::string::npos) << r.told;
+      EXPECT_FALSE(Exists(p.target + "\\Xbusy.txt"));
+      // The next start finds nothing to undo.
+      WIN32_FIND_DATAA found;
+      const HANDLE find = FindFirstFileA((RunJournalFolder() + "\\*.kvr").c_str(), &found);
+      EXPECT_EQ(find, INVALID_HANDLE_VALUE) << found.cFileName;
+      if (find != INVALID_HANDLE_VALUE) FindClose(find);
+      TakeStoppedRunLogs();
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.boxes.empty());
+    EXPECT_EQ(Read(p.target + "\\Xbusy.txt"), "new");
+    EXPECT_NE(Read(p.target + "\\Setup.log").find("  Copy File: " + dest + " ... OK Delayed\r\n"), std::string::npos);
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    std::vector<char> data(65536);
+    DWORD size = DWORD(data.size()), type = 0;
+    const LONG rc = RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, &type,
+                                     reinterpret_cast<BYTE*>(data.data()), &size);
+    RegCloseKey(key);
+    ASSERT_EQ(rc, ERROR_SUCCESS);
+    const std::string pending(data.data(), size);
+    EXPECT_NE(pending.find("Xbusy.txt"), std::string::npos);
+  }
 }
 
 TEST(SetupInstall, WizardWalksToCompleteAndFinishes) {
@@ -743,7 +835,7 @@ TEST(SetupInstall, SameFileAndMissingUninstaller) {
     DeleteFileA((p.dir + "UnInstall.exe").c_str());
     CleanRegistry(p);
     const RunResult r = RunToEnd(p);
-    EXPECT_TRUE(r.boxes.empty());
+    EXPECT_EQ(r.boxes.size(), 1u);
     EXPECT_NE(r.told.find("UnInstall.exe"), std::string::npos) << r.told;
     EXPECT_FALSE(RegKeyExists(UninstallKey(p.prog)));
     EXPECT_FALSE(RegKeyExists(CacheKey(p.prog)));
@@ -855,7 +947,7 @@ TEST(SetupInstall, UnreadableSourceLeavesNoDestination) {
   const RunResult r = RunToEnd(p);
   CloseHandle(lock);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(r.boxes.size(), 1u);
   EXPECT_NE(r.told.find("locked.txt"), std::string::npos) << r.told;
   // The run is undone: the file copied before stays in the package only.
   EXPECT_FALSE(Exists(p.target));
@@ -882,32 +974,41 @@ TEST(SetupInstall, FailedCopyDeletesOnlyWhatItMade) {
 }
 
 // A destination under which a folder, a file or the uninstaller would reach the system's
-// path limit is refused with a box naming the path, before anything is written. A file
-// counts with its installed name, without the number prefix.
+// path limit is refused with a box naming the path, before anything is written, silent or
+// not, and the exit code says that nothing was installed. A file counts with its installed
+// name, without the number prefix.
 TEST(SetupInstall, PathsPastTheSystemLimitAreRefusedBeforeAnythingIsWritten) {
   const std::string root = "C:\\KvLong" + kPid + "_" + std::to_string(GetTickCount());
   const std::string n74 = std::string(70, 'n') + ".txt";
   const struct {
     size_t length;  // of the target folder
     std::string sub, file, refused;  // refused: what follows the target in the path the box names
-  } cases[] = {{248, "", "a.txt", ""}, {246, "", "a.txt", "\\UnInstall.exe"}, {191, "Sub", n74, "\\Sub\\" + n74},
-               {245, "", "00001#abcdefghi.txt", "fits"}};
+    bool silent;
+  } cases[] = {{248, "", "a.txt", "", true},
+               {248, "", "a.txt", "", false},
+               {246, "", "a.txt", "\\UnInstall.exe", true},
+               {191, "Sub", n74, "\\Sub\\" + n74, true},
+               {245, "", "00001#abcdefghi.txt", "fits", true}};
   for (const auto& c : cases) {
     std::string target = root;
     for (size_t room; (room = c.length - target.size()) > 0;) target += "\\" + std::string(room > 101 ? 90 : room - 1, 'd');
     Package p = MakePackage("long" + std::to_string(c.length),
-                            "SET_PROG_NAME(%N);\r\nSET_TARGET_DIR(" + target + ");\r\nSET_SILENT_SETUP;\r\nSET_CREATE_UNINSTALL;\r\n"
+                            "SET_PROG_NAME(%N);\r\nSET_TARGET_DIR(" + target + ");\r\n" +
+                                (c.silent ? "SET_SILENT_SETUP;\r\n" : "SET_DIALOGS(WelcomeDlg,CopyFilesDlg,CompleteDlg);\r\n") +
+                                "SET_CREATE_UNINSTALL;\r\n"
                             "SET_GROUP_DATA(|Main|x|1|1||||1|);\r\nSET_SUB_DIR(<InstallDir>" + c.sub + ");\r\n"
                             "SET_COPY_FILES(" + c.file + ");\r\n", {{c.file, "f"}});
-    const RunResult r = RunToEnd(p);
+    const RunResult r = RunToEnd(p, c.silent ? std::vector<std::string>{} : std::vector<std::string>{"&Next >"});
     if (c.refused == "fits") {
       EXPECT_TRUE(r.boxes.empty()) << r.told;
       EXPECT_EQ(Read(target + "\\abcdefghi.txt"), "f");
+      EXPECT_EQ(r.exitCode, 0);
     } else {
-      EXPECT_TRUE(r.boxes.empty()) << c.length;
-      EXPECT_NE(("\n" + ReplaceAll(r.told, "\r", "\n") + "\n").find("\n" + target + c.refused + "\n"),
-                std::string::npos) << r.told;
+      ASSERT_EQ(r.boxes.size(), 1u) << c.length;
+      EXPECT_NE(("\n" + ReplaceAll(r.boxes[0].text, "\r", "\n") + "\n").find("\n" + target + c.refused + "\n"),
+                std::string::npos) << r.boxes[0].text;
       EXPECT_FALSE(Exists(root));
+      EXPECT_EQ(r.exitCode, 1) << c.length << " " << c.silent;
     }
     tt::DeleteTree(root);
     CleanRegistry(p);
@@ -1005,10 +1106,9 @@ TEST(SetupInstall, UninstallerThatDoesNotFitLeavesNothing) {
     CleanRegistry(p);
     const RunResult r = RunToEnd(p, {"&Next >"});
     EXPECT_EQ(r.exitCode, 1);
-    // A silent run tells it in no box.
-    const bool silent = std::string(mode).find("SILENT") != std::string::npos;
-    EXPECT_EQ(r.boxes.size(), silent ? 0u : 1u) << mode;
-    const std::string told = silent ? r.told : r.boxes.empty() ? std::string() : r.boxes[0].text;
+    // A silent run shows the same box.
+    EXPECT_EQ(r.boxes.size(), 1u) << mode;
+    const std::string told = r.boxes.empty() ? std::string() : r.boxes[0].text;
     EXPECT_NE(told.find("S:\\Big\\UnInstall.exe"), std::string::npos) << told;
     EXPECT_NE(told.find(DiskFullText()), std::string::npos) << told;
     EXPECT_FALSE(Exists("S:\\Big")) << mode;
@@ -1052,7 +1152,7 @@ TEST(SetupInstall, ScriptThatCannotGrowStopsTheRunAndTakesItBack) {
     tt::WriteFile("T:\\keep.txt", "");
     const RunResult r = RunToEnd(p);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.boxes.empty()) << afterCopy;
+    EXPECT_EQ(r.boxes.size(), 1u) << afterCopy;
     EXPECT_NE(r.told.find("T:\\Big\\UnInstall.txt"), std::string::npos) << r.told;
     EXPECT_NE(r.told.find(DiskFullText()), std::string::npos) << r.told;
     EXPECT_TRUE(Exists(p.dir + "big.bin"));  // copied before the stop, and back in the package
@@ -1086,7 +1186,7 @@ TEST(SetupInstall, ScriptThatCannotGrowLeavesAnEarlierInstallationAsItWas) {
   const std::string list = FillingList(files, 3);
   const RunResult r = RunToEnd(MakePackage("again", "SET_PROG_NAME(" + p.prog + ");\r\n" + head + "SET_COPY_FILES(" +
                                                         list + ");\r\n", files));
-  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(r.boxes.size(), 1u);
   EXPECT_NE(r.told.find(DiskFullText()), std::string::npos) << r.told;
   EXPECT_EQ(Read("T:\\App\\UnInstall.txt"), script);
   EXPECT_EQ(Read("T:\\App\\Setup.log"), log);
@@ -1129,7 +1229,7 @@ TEST(SetupInstall, LongProgramNameGetsItsKeysAndARefusedEntryStopsTheSetup) {
       char reason[256] = "";
       FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_ACCESS_DENIED, 0, reason,
                      sizeof reason, nullptr);
-      EXPECT_TRUE(r.boxes.empty());
+      EXPECT_EQ(r.boxes.size(), 1u);
       EXPECT_NE(r.told.find(UninstallKey(name)), std::string::npos) << r.told;
       EXPECT_NE(r.told.find(Trim(reason)), std::string::npos) << r.told;
       EXPECT_FALSE(Exists(p.target));
@@ -1177,10 +1277,10 @@ TEST(SetupInstall, PackedFileWithNoRoomToUnpackSaysWhyAndLeavesNothing) {
   ASSERT_TRUE(tt::WriteFile("T:\\filler", std::string(disk.FreeBytes() - (128 << 10), 'f')));
   const RunResult r = RunToEnd(p);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.boxes.empty());
-  // What the box would say, from where it begins.
-  const std::string text = r.told.substr(std::min(r.told.find(p.dir + "big.bin._z"), r.told.size()));
-  EXPECT_EQ(text.find(p.dir + "big.bin._z"), 0u) << r.told;
+  ASSERT_EQ(r.boxes.size(), 1u);
+  // What the box says, from where it begins.
+  const std::string text = r.boxes[0].text;
+  EXPECT_EQ(text.find(p.dir + "big.bin._z"), 0u) << text;
   const size_t into = text.find(p.dir + "big.bin", 1);
   EXPECT_NE(into, std::string::npos) << text;
   const size_t reason = text.find(DiskFullText());
@@ -1227,13 +1327,56 @@ TEST(SetupInstall, LongNamesSharingTheirStartKeepKeysOfTheirOwn) {
   for (const Package& p : packages) CleanRegistry(p);
 }
 
+// A journal damaged where whole lines follow (its checksum right, its fields not) neither
+// ends Setup nor goes: what is whole before the damage is undone, the rest stays, the log
+// names the journal, kept under a name no start reads; the exit code tells how this run
+// ended.
+TEST(SetupInstall, AJournalDamagedBeforeItsEndIsToldAndKept) {
+  const std::string dir = tt::ScratchDir("damaged_journal");
+  const std::string before = dir + "\\before.txt", after = dir + "\\after.txt";
+  tt::WriteFile(before, "the run's");
+  tt::WriteFile(after, "the run's");
+  std::string path;
+  {
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(RunJournalFolder()));
+    path = journal.Path();
+    TRunEntry e;
+    e.path = before;
+    ASSERT_TRUE(journal.Append(e));
+    ASSERT_TRUE(journal.AppendLines(CheckedLine({"E", "*", ""})));
+    e.path = after;
+    ASSERT_TRUE(journal.Append(e));
+    journal.Close();
+  }
+  Package p = MakePackage("damaged",
+                          "SET_PROG_NAME(%N);\r\nSET_TARGET_DIR(%T);\r\nSET_SILENT_SETUP;\r\nSET_CREATE_SETUP_LOG;\r\n"
+                          "SET_GROUP_DATA(|Main|x|1|1||||1|);\r\nSET_SUB_DIR(<InstallDir>);\r\nSET_COPY_FILES(w.txt);\r\n",
+                          {{"w.txt", "w"}});
+  const RunResult r = RunToEnd(p);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Read(p.target + "\\w.txt"), "w");
+  EXPECT_FALSE(FileExists(before));
+  EXPECT_EQ(Read(after), "the run's");
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_NE(Read(path + ".damaged").find(CheckedLine({"E", "*", ""})), std::string::npos);
+  const std::string log = Read(p.target + "\\Setup.log");
+  EXPECT_NE(log.find("damaged from line 3 on"), std::string::npos) << log;
+  EXPECT_NE(log.find(path + ".damaged"), std::string::npos) << log;
+  EXPECT_EQ(log.find("has been put back as it was"), std::string::npos) << log;
+  DeleteFileA((path + ".damaged").c_str());
+  RemoveDirectoryA(RunJournalFolder().c_str());
+}
+
 // An earlier run whose undo cannot be done (its key cannot be changed) holds no silent run:
-// no box, the exit code says that something is left, and Setup.log holds what the box would
-// say. After three starts the step is given up, said once more, and no start asks again.
+// no box, and Setup.log holds what the box would say; the exit code tells how this run
+// ended. After three starts the step is given up, said once more with the file that holds
+// what it would put back, and no start asks again.
 TEST(SetupInstall, AnEarlierRunsRecoveryNeverHoldsASilentRun) {
   const std::string sub = "Software\\KvRecover" + kPid, key = "HKEY_CURRENT_USER\\" + sub;
   RegDeleteKeyA(HKEY_CURRENT_USER, sub.c_str());
   WriteRegValueSimple(key, "Theirs", "earlier", false);
+  WriteRegValueSimple(key, "Run", "v1 \"quoted\"", false);
   TRunEntry e;
   e.kind = TRunStep::RegValue;
   e.path = key;
@@ -1263,16 +1406,32 @@ TEST(SetupInstall, AnEarlierRunsRecoveryNeverHoldsASilentRun) {
     EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : r.told);
     EXPECT_EQ(Read(p.target + "\\w.txt"), "w");
     const std::string log = Read(p.target + "\\Setup.log");
+    EXPECT_EQ(r.exitCode, 0);
     if (start > kUndoTries) {
-      EXPECT_EQ(r.exitCode, 0);
       EXPECT_EQ(log.find("did not end"), std::string::npos) << log;
       continue;
     }
-    EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(log.find("An earlier Setup run on this computer did not end."), std::string::npos) << log;
     EXPECT_EQ(log.find("has been put back as it was"), std::string::npos) << log;
     EXPECT_NE(log.find(key + " (Run)"), std::string::npos) << log;
     EXPECT_NE(log.find(start < kUndoTries ? "kept for the next start" : "given up"), std::string::npos) << log;
+    if (start < kUndoTries) continue;
+    // Given up: v1's value lies in a file the user can import, and the log names it.
+    WIN32_FIND_DATAA found;
+    const HANDLE find = FindFirstFileA((RunJournalFolder() + "\\Given up *.reg").c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    FindClose(find);
+    const std::string reg = RunJournalFolder() + "\\" + found.cFileName;
+    EXPECT_NE(log.find("to import: " + reg), std::string::npos) << log;
+    const std::string bytes = Read(reg);
+    DeleteFileA(reg.c_str());
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    char text[4096] = "";
+    WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(bytes.data() + 2), int(bytes.size() / 2 - 1), text,
+                        sizeof text - 1, nullptr, nullptr);
+    EXPECT_EQ(std::string(text), "Windows Registry Editor Version 5.00\r\n\r\n[" + key +
+                                     "]\r\n\"Run\"=\"v1 \\\"quoted\\\"\"\r\n\r\n");
   }
   EXPECT_EQ(ReadRegValue(key, "Run", ""), "the run's");
   sd = nullptr;

@@ -62,7 +62,7 @@ TEST(SetupScriptInput, ByteOrderMarkIsSkipped) {
     const auto r = RunSetup(exe);
     EXPECT_TRUE(r.boxes.empty()) << c.name << ": " << (r.boxes.empty() ? "" : r.boxes[0].text);
     EXPECT_EQ(r.wizards, std::vector<std::string>{c.page}) << c.name;
-    EXPECT_EQ(r.exitCode, 0) << c.name;
+    EXPECT_EQ(r.exitCode, 2) << c.name;
   }
 }
 
@@ -88,6 +88,6 @@ TEST(SetupScriptInput, BinaryScriptGivesOneBoxAndEnds) {
     EXPECT_EQ(r.boxes[0].text,
               TitledText("Error", Dir(exe) + "Setup.txt\r\nScript file holds binary data.\r\n\r\nSetup Aborted!"));
     EXPECT_TRUE(r.wizards.empty()) << c.name;
-    EXPECT_EQ(r.exitCode, 0) << c.name;
+    EXPECT_EQ(r.exitCode, 1) << c.name;
   }
 }

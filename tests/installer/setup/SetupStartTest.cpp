@@ -20,7 +20,8 @@ std::string Dir(const std::string& exe) { return exe.substr(0, exe.find_last_of(
 
 }  // namespace
 
-// A background update is silent from its start: no box, and the exit code says it failed.
+// A background update shows the same one box: a person is at the screen. The exit code
+// says that nothing was installed.
 TEST(SetupStart, ScriptMissingOrUnreadableGivesOneBox) {
   struct Case {
     const char* script;  // null: no Setup.txt
@@ -50,15 +51,10 @@ TEST(SetupStart, ScriptMissingOrUnreadableGivesOneBox) {
     const auto r = RunSetup(exe, args);
     if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
     EXPECT_TRUE(r.wizards.empty()) << c.words;
-    if (c.background) {
-      EXPECT_TRUE(r.boxes.empty()) << c.words;
-      EXPECT_EQ(r.exitCode, 1) << c.words;
-      continue;
-    }
     ASSERT_EQ(r.boxes.size(), 1u) << c.words;
     EXPECT_EQ(r.boxes[0].caption, "Error");
     EXPECT_EQ(r.boxes[0].text, TitledText("Error", script + "\r\n" + c.words + "\r\n\r\nSetup Aborted!"));
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1) << c.words << " " << c.background;
   }
 }
 
@@ -76,7 +72,7 @@ TEST(SetupStart, EachUnrecognisedLineHasItsBox) {
   EXPECT_EQ(r.boxes[1].text, TitledText("Error", "Hello World\r\n\r\nUnrecognized command in Script file"));
   // Start-up goes on to the wizard.
   EXPECT_EQ(r.wizards, std::vector<std::string>{"Welcome"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);  // the user's Exit
 }
 
 TEST(SetupStart, AllowedWindowsVersions) {
@@ -84,22 +80,24 @@ TEST(SetupStart, AllowedWindowsVersions) {
     const char* version;  // what Wine reports to the copy
     const char* allowed;  // SET_ALLOWED_OS
     const char* refusedOn;  // short name in the refusal, null when setup goes on
+    bool silent = false;    // SET_SILENT_SETUP: the refusal is the same one box
   };
   const Case cases[] = {
       {"winxp", "XP", nullptr},        {"winxp", "xp", "XP"},           {"winxp", "", nullptr},
       {"winxp", "2000,XP,ME", nullptr}, {"winxp", "2000, XP", "XP"},    {"winxp", "XP2", "XP"},
       {"win98", "98", nullptr},        {"win98", "95,NT,2000,XP", "98"}, {"win2k", "NT,2000", nullptr},
-      {"win7", "6.1", nullptr},        {"win7", "XP", "6.1"},
+      {"win7", "6.1", nullptr},        {"win7", "XP", "6.1"},           {"winxp", "98", "XP", true},
   };
   const std::string name = "kvsetup_os_" + kPid + ".exe";
   int n = 0;
   for (const auto& c : cases) {
-    const std::string script = std::string("SET_PROG_NAME(Demo)\r\n") +
+    const std::string script = std::string("SET_PROG_NAME(Demo)\r\n") + (c.silent ? "SET_SILENT_SETUP\r\n" : "") +
                                (*c.allowed ? "SET_ALLOWED_OS(" + std::string(c.allowed) + ")\r\n" : "");
     const std::string exe = SetupCopy("setup_os" + std::to_string(n++), script.c_str(), name);
     ASSERT_TRUE(tt::SetProgramWindowsVersion(name, c.version));
     const auto r = RunSetup(exe);
-    EXPECT_EQ(r.exitCode, 0) << c.version << " " << c.allowed;
+    // Refused: nothing installed. Else the wizard, left by the user's Exit.
+    EXPECT_EQ(r.exitCode, c.refusedOn ? 1 : 2) << c.version << " " << c.allowed;
     if (c.refusedOn) {
       ASSERT_EQ(r.boxes.size(), 1u) << c.version << " " << c.allowed;
       EXPECT_EQ(r.boxes[0].text,
@@ -121,7 +119,7 @@ TEST(SetupStart, AdministratorTestPassesForAnAdministrator) {
   const auto r = RunSetup(SetupCopy("setup_admin", "SET_PROG_NAME(Demo)\r\nSET_TEST_ADMIN_RIGHTS\r\n"));
   EXPECT_TRUE(r.boxes.empty());
   EXPECT_EQ(r.wizards.size(), 1u);
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);
 }
 
 namespace {
@@ -179,7 +177,7 @@ TEST(SetupStart, RunningProgramWarning) {
     EXPECT_EQ(r.boxes[0].text, expected);
     EXPECT_FALSE(r.boxes[0].rightToLeft);
     EXPECT_EQ(r.wizards.size(), 1u);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2);
   }
   {
     // Without the test switched on: nothing.
@@ -215,7 +213,7 @@ TEST(SetupStart, FirstWindowAndBackgroundUpdate) {
     EXPECT_TRUE(r.background);
     EXPECT_EQ(r.wizards.size(), 1u);
     EXPECT_TRUE(r.boxes.empty());
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2);
   }
   struct Case {
     const char* info;  // contents of the .info file; null: none
@@ -239,7 +237,8 @@ TEST(SetupStart, FirstWindowAndBackgroundUpdate) {
     EXPECT_EQ(r.shown.empty(), c.backgroundUpdate) << n;
     EXPECT_EQ(r.wizards.size(), c.backgroundUpdate ? 0u : 1u) << n;
     EXPECT_TRUE(r.boxes.empty());
-    EXPECT_EQ(r.exitCode, 0);
+    // Installed, or left by the user's Exit.
+    EXPECT_EQ(r.exitCode, c.backgroundUpdate ? 0 : 2);
   }
 }
 

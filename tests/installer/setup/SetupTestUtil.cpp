@@ -180,12 +180,12 @@ std::vector<std::string> Wizard::ListLines(size_t index) const {
   return out;
 }
 
-bool Wizard::AnswerBox(Box& box, unsigned ms) {
+bool Wizard::AnswerBox(Box& box, unsigned ms, const std::string& button) {
   HWND w = tt::WaitForWindow("KMsgBox", "", ms, p_->proc.pid);
   if (!w) return false;
   box.caption = tt::WindowText(w);
   box.text = tt::RichText(w);
-  tt::ClickButton(w, "OK");
+  tt::ClickButton(w, button);
   return tt::WaitWindowGone(w, 5000);
 }
 

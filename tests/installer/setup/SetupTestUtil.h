@@ -58,8 +58,8 @@ class Wizard {
   // Lines of the nth visible check list, each with its state: "[x] " checked, "[ ] " not,
   // "(x) "/"( ) " for a line that cannot be changed.
   std::vector<std::string> ListLines(size_t index) const;
-  // Waits for an engine box, reads it and answers OK.
-  bool AnswerBox(Box& box, unsigned ms = 10000);
+  // Waits for an engine box, reads it and answers with the button (OK unless given).
+  bool AnswerBox(Box& box, unsigned ms = 10000, const std::string& button = "OK");
   // Waits for the exit confirmation and presses one of its buttons.
   bool AnswerExit(const std::string& button, unsigned ms = 10000);
   // Waits for the end; the exit code or -1.

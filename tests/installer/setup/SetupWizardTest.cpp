@@ -93,7 +93,7 @@ std::string Basic(const std::string& pages) {
 void Leave(Wizard& w) {
   tt::CloseWindowNow(w.wnd);
   ASSERT_TRUE(w.AnswerExit("E&xit Setup"));
-  EXPECT_EQ(w.WaitEnd(), 0);
+  EXPECT_EQ(w.WaitEnd(), 2);
 }
 
 const char kLicense[] = "KV LICENSE TERMS\r\nUse it kindly.\r\n";
@@ -512,6 +512,84 @@ TEST(SetupWizard, EndReadmeFallsBackToTheInstalledCopy) {
   CleanRegistry(p);
 }
 
+// Every end has its exit code: 0 only for a run that installed, 2 for the user's Exit, 1 for
+// every other end; silent or not, each end is told in a box (the user answers OK, and leaves
+// the wizard by Exit).
+TEST(SetupWizard, EachEndHasItsExitCode) {
+  const std::string silent = "SET_PROG_NAME(%N);\r\nSET_TARGET_DIR(%T);\r\nSET_SILENT_SETUP;\r\n";
+  const std::string copy = "SET_GROUP_DATA(|P|x|1|1|1||1|1|1|0|);\r\nSET_SUB_DIR(<InstallDir>);\r\nSET_COPY_FILES(a.txt);\r\n";
+  const struct {
+    const char* name;
+    std::string script;  // empty: no Setup.txt
+    int code;
+    size_t boxes;
+  } rows[] = {
+      {"installed", silent + copy, 0, 0},
+      {"no script", "", 1, 1},
+      {"binary script", std::string("SET_PROG_NAME(x)\0\1\2;\r\n", 22), 1, 1},
+      {"refused start", silent + "SET_ALLOWED_OS(95);\r\n" + copy, 1, 1},
+      {"target too long", "SET_PROG_NAME(%N);\r\nSET_TARGET_DIR(C:\\" + std::string(245, 'l') + ");\r\nSET_SILENT_SETUP;\r\n" + copy, 1, 1},
+      {"missing source", silent + ReplaceAll(copy, "a.txt", "gone.txt"), 1, 1},
+      {"an item's exit", silent + copy + Item("Before Copy", {"Exit"}), 1, 0},
+      {"the user's Exit", Basic("WelcomeDlg,CopyFilesDlg") + copy, 2, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Package p = MakeWizardPackage(std::string("end_") + row.name, row.script, {{"a.txt", "A"}});
+    if (row.script.empty()) DeleteFileA((p.dir + "Setup.txt").c_str());
+    if (row.code == 2) {
+      const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
+      EXPECT_EQ(r.exitCode, row.code);
+      EXPECT_EQ(r.boxes.size(), row.boxes);
+      continue;
+    }
+    // The user answers each box with OK and leaves the wizard alone.
+    tt::Process setup = tt::Start("\"" + p.exe + "\"");
+    ASSERT_TRUE(setup.ok());
+    std::vector<std::string> boxes;
+    const DWORD start = GetTickCount();
+    while (WaitForSingleObject(setup.handle, 30) != WAIT_OBJECT_0 && GetTickCount() - start < 60000) {
+      for (HWND box : tt::FindBoxes(setup.pid)) {
+        boxes.push_back(tt::RichText(box));
+        tt::ClickButton(box, "OK");
+        tt::WaitWindowGone(box, 5000);
+      }
+    }
+    EXPECT_EQ(tt::WaitExit(setup, 5000), row.code);
+    EXPECT_EQ(boxes.size(), row.boxes) << (boxes.empty() ? "" : boxes[0]);
+    EXPECT_EQ(Exists(p.target + "\\a.txt"), row.code == 0);
+    CleanRegistry(p);
+  }
+}
+
+// A silent setup asks an item's question as any run does: the box shows, and the answer
+// decides which branch runs.
+TEST(SetupWizard, ASilentRunAsksAnItemsQuestion) {
+  for (const std::string answer : {"Yes", "No"}) {
+    SCOPED_TRACE(answer);
+    exectest::Item item;
+    item.stage = "Before Copy";
+    item.kind = "Conditional";
+    item.conditions = {exectest::Condition("Ask Yes/No", "Install the <b>extras</b>?")};
+    item.slots = {exectest::Slot("Append Text to a File", "%Dmarks.txt", "then;"), exectest::Slot("", "", "", "", false),
+                  exectest::Slot("Append Text to a File", "%Dmarks.txt", "else;")};
+    const Package p = MakeWizardPackage("silent_ask_" + answer,
+                                        "SET_PROG_NAME(%N);\r\nSET_TARGET_DIR(%T);\r\nSET_SILENT_SETUP;\r\n"
+                                        "SET_GROUP_DATA(|P|x|1|1|1||1|1|1|0|);\r\nSET_SUB_DIR(<InstallDir>);\r\n"
+                                        "SET_COPY_FILES(a.txt);\r\nSET_PERFORM_EXECUTE_OP(" +
+                                            exectest::MakeItem(item) + ");\r\n",
+                                        {{"a.txt", "A"}});
+    Wizard w(p.exe);
+    setuptest::Box box;
+    ASSERT_TRUE(w.AnswerBox(box, 20000, answer));
+    EXPECT_EQ(box.caption, "Confirm");
+    EXPECT_NE(box.text.find("Install the extras?"), std::string::npos) << box.text;
+    EXPECT_EQ(w.WaitEnd(), 0);
+    EXPECT_EQ(Read(p.dir + "marks.txt"), answer == "Yes" ? "then;" : "else;");
+    EXPECT_EQ(Read(p.target + "\\a.txt"), "A");
+  }
+}
+
 // Cancel asks: Resume keeps the page, the next Cancel asks again, Exit ends without installing.
 TEST(SetupWizard, CancelWithResumeAndExit) {
   const Package p = MakeWizardPackage("cancel", Basic("WelcomeDlg,DestinationDlg,CopyFilesDlg,CompleteDlg"));
@@ -530,7 +608,7 @@ TEST(SetupWizard, CancelWithResumeAndExit) {
       EXPECT_EQ(w.Caption(), "Choose Destination Location");
     }
   }
-  EXPECT_EQ(w.WaitEnd(), 0);
+  EXPECT_EQ(w.WaitEnd(), 2);  // the user's Exit: nothing installed
   EXPECT_FALSE(Exists(p.target));
 }
 

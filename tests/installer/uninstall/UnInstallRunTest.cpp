@@ -193,8 +193,74 @@ TEST(UnInstallRun, MissingScriptEndsAfterOneBox) {
     EXPECT_EQ(box.caption, "Error");
     EXPECT_NE(box.text.find(in.script + "\r\nScript file not found.\r\n\r\nUnInstall aborted!"), std::string::npos);
     EXPECT_FALSE(r.removalWindow);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);  // aborted
     EXPECT_TRUE(FileExists(in.exe));
+  }
+}
+
+// A journal damaged where whole lines follow (its checksum right, its fields not): the
+// uninstaller starts, undoes what is whole before the damage, names the journal in its box
+// and keeps it under a name no start reads.
+TEST(UnInstallRun, AJournalDamagedBeforeItsEndIsToldAndKept) {
+  Install in("un_damaged");
+  DeleteFileA(in.script.c_str());
+  const std::string before = in.root + "\\before.txt", after = in.root + "\\after.txt";
+  tt::WriteFile(before, "the run's");
+  tt::WriteFile(after, "the run's");
+  std::string path;
+  {
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(RunJournalFolder()));
+    path = journal.Path();
+    TRunEntry e;
+    e.path = before;
+    ASSERT_TRUE(journal.Append(e));
+    ASSERT_TRUE(journal.AppendLines(CheckedLine({"E", "*", ""})));
+    e.path = after;
+    ASSERT_TRUE(journal.Append(e));
+    journal.Close();
+  }
+  const RunResult r = RunUninstaller(in.exe);
+  ASSERT_EQ(r.boxes.size(), 2u);
+  EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;
+  EXPECT_NE(r.boxes[0].text.find("damaged from line 3 on"), std::string::npos) << r.boxes[0].text;
+  EXPECT_NE(r.boxes[0].text.find(path + ".damaged"), std::string::npos) << r.boxes[0].text;
+  EXPECT_NE(r.boxes[1].text.find("Script file not found."), std::string::npos) << r.boxes[1].text;
+  EXPECT_FALSE(FileExists(before));
+  EXPECT_TRUE(FileExists(after));
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_TRUE(FileExists(path + ".damaged"));
+  DeleteFileA((path + ".damaged").c_str());
+  RemoveDirectoryA(RunJournalFolder().c_str());
+}
+
+// Every end has its exit code: 0 removed, 2 the user declined, 1 every other end.
+TEST(UnInstallRun, EachEndHasItsExitCode) {
+  const std::string quit =
+      ExecItem({{1, "Quit"}, {2, "UnInstall Start"}, {4, "UnConditional"}, {19, "1"}, {20, "Exit"}}, {});
+  const struct {
+    const char* name;
+    bool script, confirm;
+    std::string extra;  // lines after the file's own
+    int code;
+    bool gone;  // the installed file
+  } rows[] = {
+      {"removed", true, true, "", 0, true},
+      {"declined", true, false, "", 2, false},
+      {"no script", false, true, "", 1, false},
+      {"an item's exit", true, true, "SET_PERFORM_EXECUTE_OP(" + quit + ");\r\n", 1, false},
+      {"a part not removed", true, true, "REMOVE_REG_KEY(HKEY_LOCAL_MACHINE\\Software);\r\n", 1, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Install in(std::string("un_end_") + row.name);
+    const std::string file = in.File("My App\\a.txt");
+    if (row.script) in.Write(Header("Demo") + "REMOVE_FILE(" + file + ");\r\n" + row.extra);
+    RunOptions o;
+    o.confirm = row.confirm;
+    const RunResult r = RunUninstaller(in.exe, o);
+    EXPECT_EQ(r.exitCode, row.code);
+    EXPECT_EQ(FileExists(file), !row.gone);
   }
 }
 
@@ -212,6 +278,7 @@ TEST(UnInstallRun, NoAtTheConfirmationRemovesNothing) {
   EXPECT_TRUE(Contains(r.boxes[0].buttons, "No"));
   EXPECT_NE(r.boxes[0].text.find("Are you sure you want to uninstall the program Demo?"), std::string::npos);
   EXPECT_FALSE(r.removalWindow);
+  EXPECT_EQ(r.exitCode, 2);  // the user declined
   EXPECT_TRUE(FileExists(file));
   Sleep(1500);
   EXPECT_TRUE(FileExists(in.exe));
@@ -342,7 +409,7 @@ TEST(UnInstallRun, ExitAtUnInstallStartRemovesNothing) {
   const RunResult r = RunUninstaller(in.exe, o);
   EXPECT_EQ(r.title, "UnInstall - Demo");
   EXPECT_EQ(r.boxes.size(), 1u);
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);  // the item's exit: nothing removed
   EXPECT_TRUE(FileExists(file));
   EXPECT_TRUE(FileExists(in.script));
   Sleep(2000);
@@ -514,6 +581,7 @@ TEST(UnInstallRun, AFileBeyondThePathLimitCountsAsAFailure) {
   const RunResult r = RunUninstaller(in.exe, o);
   ASSERT_EQ(r.boxes.size(), 2u);
   EXPECT_NE(r.boxes[1].text.find("UnInstall was unable to remove one or more Files"), std::string::npos);
+  EXPECT_EQ(r.exitCode, 1);  // not all of it removed
   for (const auto& file : files) {
     EXPECT_NE(r.logText.find(file + "\r\n"), std::string::npos) << file;
     EXPECT_TRUE(DeleteFileW(longForm(file).c_str())) << file;  // still there
