@@ -1,7 +1,6 @@
 #include "RunLock.h"
 
 #include "KMsgBox.h"
-#include "Utils.h"
 
 const char* const kAnotherRunText =
     "Another setup or uninstall is running on this computer.<p><p>Wait until it has ended, then click Retry. "

@@ -1860,6 +1860,22 @@ void CancelSecondRun(tt::Process& second) {
   EXPECT_EQ(tt::WaitExit(second, 30000), 1);
 }
 
+// The second Setup, given Retry once the first was killed, takes the lock the kill left and
+// undoes the run, says so, and goes on to its wizard, which the user leaves.
+void RecoverBySecondSetup(tt::Process& second) {
+  const HWND box = WaitingBox(second.pid, 5000);
+  ASSERT_TRUE(box && PressWaiting(box, "Retry"));
+  const std::string told = Answer(second.pid, "OK");
+  EXPECT_NE(told.find("did not end"), std::string::npos) << told;
+  const HWND wizard = tt::WaitForWindow(".SDialog_Class_Name.", "", 20000, second.pid);
+  ASSERT_TRUE(wizard);
+  tt::CloseWindowNow(wizard);
+  const HWND ask = tt::WaitForWindow("TExitSetupForm", "", 10000, second.pid);
+  ASSERT_TRUE(ask);
+  tt::ClickButton(ask, "E&xit Setup");
+  EXPECT_GE(tt::WaitExit(second, 30000), 0);
+}
+
 unsigned long long EnvNumber(const char* name, unsigned long long otherwise) {
   char text[32];
   const DWORD n = GetEnvironmentVariableA(name, text, sizeof text);
@@ -1872,9 +1888,10 @@ enum class Recovery { Setup, EarlierUninstaller };
 // random step, counted in its journal's entries as the journal folder tells; then another
 // program writes where the run wrote (a value in its registry key, a section in the user's
 // INI file it edited, a save of v1's file it replaced, a file in a folder it made; a second
-// Setup or uninstaller started before the stop, which waits and is cancelled once the run
-// has ended); then the undo. Each round: the run's changes gone, the other program's writes
-// there, no ~kv file that nothing names.
+// Setup or uninstaller started before the stop, which waits: once the run has ended, a Setup
+// after a kill is let go on and undoes the run, any other is cancelled); then the undo. Each
+// round: the run's changes gone, the other program's writes there, no ~kv file that nothing
+// names.
 void OtherWritersRounds(Recovery recovery) {
   tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
@@ -1952,14 +1969,17 @@ void OtherWritersRounds(Recovery recovery) {
     const bool hadSecond = second.ok();
     SCOPED_TRACE(std::string(kill ? "killed at step " + std::to_string(at) : "stopped") + ", writers " +
                  std::to_string(w.done) + (hadSecond ? secondSetup ? ", a second Setup" : ", a second UnInstall" : ""));
-    CancelSecondRun(second);
+    // A second Setup after a kill undoes the run itself.
+    const bool bySecond = hadSecond && kill && secondSetup;
+    if (bySecond) RecoverBySecondSetup(second);
+    else CancelSecondRun(second);
     // Killed while it wrote the uninstaller the entry names: only a Setup can undo the run.
     const bool bySetup = recovery == Recovery::Setup || Read(kApp + "\\UnInstall.exe") != Uninstaller();
-    if (kill && bySetup) {
+    if (kill && !bySecond && bySetup) {
       const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
       ASSERT_GE(r.boxes.size(), 1u);
       EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;
-    } else if (kill) {
+    } else if (kill && !bySecond) {
       const std::vector<std::string> boxes = RecoverByEarlierUninstaller();
       ASSERT_GE(boxes.size(), 1u);
       std::string texts;
