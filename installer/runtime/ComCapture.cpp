@@ -5,11 +5,14 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 #include <map>
 #include <set>
 
+#include "Files.h"
 #include "RecordLines.h"
 #include "RegRestore.h"
+#include "RunJournal.h"
 #include "Utils.h"
 
 namespace {
@@ -73,6 +76,10 @@ const THiveSpec kHives[] = {{L"M", HKEY_LOCAL_MACHINE, nullptr, L"HKEY_LOCAL_MAC
                             {L"Users\\.DEFAULT", HKEY_USERS, L".DEFAULT", L"HKEY_USERS\\.DEFAULT"}};
 const size_t kHiveCount = sizeof kHives / sizeof kHives[0];
 
+// Where a copy's hive files go: the runs' own folder, which only administrators write (a
+// user's temporary folder is open to the user's other programs).
+std::string HiveFiles(DWORD pid) { return RunJournalFolder() + "\\~kvreg" + std::to_string(pid); }
+
 void RemoveScratch(DWORD pid) {
   const std::wstring base = ScratchName(pid);
   HKEY h;
@@ -80,6 +87,10 @@ void RemoveScratch(DWORD pid) {
   RegCloseKey(h);
   for (const THiveSpec& hive : kHives) RegUnLoadKeyW(HKEY_USERS, (base + L"\\" + hive.name).c_str());
   DeleteRegTree(HKEY_USERS, base);
+  // The hive files, free once unloaded, and the logs a load may have made beside them.
+  const std::string files = HiveFiles(pid);
+  for (const char* name : {"a", "b", "c", "now"})
+    for (const char* more : {"", ".LOG", ".LOG1", ".LOG2"}) DeleteFileA((files + name + ".hiv" + more).c_str());
 }
 
 // ---- a saved hive as text (the registry's own save format here), by key ----
@@ -483,19 +494,29 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS*) {
 
 bool WriteAll(HANDLE file, const std::string& text) {
   DWORD written = 0;
-  return WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size() &&
-         FlushFileBuffers(file);
+  return WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
 }
 
-// The job: the call, the pid the scratch key is named by, the semaphore to release as each
-// server begins, the result file, then the servers.
-int RunHelper(const std::string& jobFile) {
+// Everything up to the writer's end.
+std::string ReadToEnd(HANDLE pipe) {
+  std::string out;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got) out.append(buffer, got);
+  return out;
+}
+
+// The job, read from the pipe Setup gave: the call, the pid the scratch key is named by,
+// then the servers. The results go to `out` as each server ends; `step` is released as each
+// begins.
+int RunHelper(HANDLE in, HANDLE out, HANDLE step) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   // A server that crashes ends the helper at once, its copy of the registry taken away.
   SetUnhandledExceptionFilter(CrashFilter);
   std::vector<std::string> lines;
   {
-    const std::string job = ReadWhole(jobFile);
+    const std::string job = ReadToEnd(in);
+    CloseHandle(in);
     size_t at = 0;
     while (at < job.size()) {
       size_t end = job.find('\n', at);
@@ -504,22 +525,17 @@ int RunHelper(const std::string& jobFile) {
       at = end + 1;
     }
   }
-  unsigned long call = 0, pid = 0, step = 0;
-  if (lines.size() < 4 || !ReadNumber(lines[0], call) || call > 2 || !ReadNumber(lines[1], pid) ||
-      !ReadNumber(lines[2], step))
-    return 2;
-  const HANDLE semaphore = reinterpret_cast<HANDLE>(uintptr_t(step));
-  HANDLE out = CreateFileA(lines[3].c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return 2;
-  WriteAll(out, ComResultHeader());
+  unsigned long call = 0, pid = 0;
+  if (lines.size() < 3 || !ReadNumber(lines[0], call) || call > 2 || !ReadNumber(lines[1], pid)) return 2;
+  if (!WriteAll(out, ComResultHeader())) return 2;
   TCopy copy;
   copy.pid = pid;
-  char temp[MAX_PATH];
-  copy.tempBase = std::string(GetTempPathA(MAX_PATH, temp) ? temp : "") + "~kvreg" + std::to_string(pid);
+  copy.tempBase = HiveFiles(pid);
+  CreateDirectoryA(RunJournalFolder().c_str(), nullptr);
   bool copied = false;
   std::string why;
-  for (size_t i = 4; i < lines.size(); ++i) {
-    ReleaseSemaphore(semaphore, 1, nullptr);
+  for (size_t i = 2; i < lines.size(); ++i) {
+    ReleaseSemaphore(step, 1, nullptr);
     TComResult result;
     if (call == unsigned(TComCall::Capture)) {
       if (!g_copy) {
@@ -535,7 +551,7 @@ int RunHelper(const std::string& jobFile) {
       result.called = CallExport(
           lines[i], name, result.result, [] { return true; }, [] {});
     }
-    if (!WriteAll(out, ComResultLines(i - 4, result))) break;
+    if (!WriteAll(out, ComResultLines(i - 2, result))) break;
   }
   if (g_copy) CloseCopy(copy);
   g_copy = nullptr;
@@ -552,21 +568,121 @@ std::string HelperProgram() {
   return n && n < MAX_PATH ? std::string(path, n) : std::string();
 }
 
+// One helper as Setup holds it: its process in a job of its own (ended with Setup), and the
+// pipes of its job and results, which a thread of their own writes and reads.
+struct TTalk {
+  HANDLE jobWrite = nullptr, resultRead = nullptr;
+  std::string job, result;
+  LONG refs = 2;  // the thread and the caller: the last to let go frees it
+};
+
+void LetGo(TTalk* talk) {
+  if (InterlockedDecrement(&talk->refs) != 0) return;
+  if (talk->jobWrite) CloseHandle(talk->jobWrite);
+  if (talk->resultRead) CloseHandle(talk->resultRead);
+  delete talk;
+}
+
+DWORD WINAPI Talk(void* data) {
+  TTalk* talk = static_cast<TTalk*>(data);
+  WriteAll(talk->jobWrite, talk->job);
+  CloseHandle(talk->jobWrite);
+  talk->jobWrite = nullptr;
+  // Ends when the helper's end goes: it ended, or was ended.
+  talk->result = ReadToEnd(talk->resultRead);
+  LetGo(talk);
+  return 0;
+}
+
+struct THelper {
+  HANDLE process = nullptr, job = nullptr, thread = nullptr;
+  TTalk* talk = nullptr;
+};
+
+// Starts the helper on `job` with only what it inherits: the read end of its job's pipe,
+// the write end of its results' and the semaphore. False with the system's reason.
+bool StartHelper(const std::string& program, const std::string& job, HANDLE semaphore, THelper& h, DWORD& error) {
+  HANDLE jobRead = nullptr, resultWrite = nullptr;
+  TTalk* talk = new TTalk;
+  talk->job = job;
+  bool started = false;
+  if (CreatePipe(&jobRead, &talk->jobWrite, nullptr, 0) && CreatePipe(&talk->resultRead, &resultWrite, nullptr, 0) &&
+      SetHandleInformation(jobRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) &&
+      SetHandleInformation(resultWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) &&
+      SetHandleInformation(semaphore, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+    std::string command = "\"" + program + "\" " + kSwitch + " " + std::to_string(uintptr_t(jobRead)) + " " +
+                          std::to_string(uintptr_t(resultWrite)) + " " + std::to_string(uintptr_t(semaphore));
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    started = CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+                             &si, &pi);
+    if (started) {
+      h.process = pi.hProcess;
+      // A helper left running when this process ends (killed) is ended with it.
+      h.job = CreateJobObjectA(nullptr, nullptr);
+      if (h.job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(h.job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+            !AssignProcessToJobObject(h.job, pi.hProcess))
+          CloseHandle(h.job), h.job = nullptr;
+      }
+      h.thread = CreateThread(nullptr, 0, Talk, talk, 0, nullptr);
+      if (h.thread) {
+        h.talk = talk;
+        ResumeThread(pi.hThread);
+      } else {
+        TerminateProcess(pi.hProcess, 4);
+        started = false;
+      }
+      CloseHandle(pi.hThread);
+    }
+  }
+  error = started ? 0 : GetLastError();
+  if (semaphore) SetHandleInformation(semaphore, HANDLE_FLAG_INHERIT, 0);
+  for (HANDLE end : {jobRead, resultWrite})
+    if (end) CloseHandle(end);
+  if (!started) {
+    LetGo(talk);
+    LetGo(talk);
+    if (h.process) CloseHandle(h.process), h.process = nullptr;
+    if (h.job) CloseHandle(h.job), h.job = nullptr;
+  }
+  return started;
+}
+
+// Ends a helper's job: a helper that outran its limit goes with every process it started;
+// what a server started otherwise keeps running. The results it gave, as read.
+std::string EndHelper(THelper& h, bool outran) {
+  if (outran) {
+    if (!h.job || !TerminateJobObject(h.job, 4)) TerminateProcess(h.process, 4);
+    WaitForSingleObject(h.process, 5000);
+  } else if (h.job) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    SetInformationJobObject(h.job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  std::string result;
+  // The pipe ends with the helper; one a server's process still holds is no result.
+  if (WaitForSingleObject(h.thread, 5000) == WAIT_OBJECT_0) result.swap(h.talk->result);
+  LetGo(h.talk);
+  for (HANDLE* handle : {&h.thread, &h.job, &h.process})
+    if (*handle) CloseHandle(*handle), *handle = nullptr;
+  return result;
+}
+
 // Waits for the helper with the thread's messages pumped: each server has its limit from
-// when it begins. Returns false when a server outran it (the helper is then ended).
-bool WaitForHelper(HANDLE process, HANDLE semaphore) {
+// when it begins; `begun` counts them. Returns false when a server outran it.
+bool WaitForHelper(HANDLE process, HANDLE semaphore, size_t& begun) {
   DWORD began = GetTickCount();
   for (;;) {
     const DWORD spent = GetTickCount() - began;
-    if (spent >= kComServerLimitMs) {
-      TerminateProcess(process, 4);
-      WaitForSingleObject(process, 5000);
-      return false;
-    }
+    if (spent >= kComServerLimitMs) return false;
     const HANDLE handles[] = {process, semaphore};
     const DWORD r = MsgWaitForMultipleObjects(2, handles, FALSE, kComServerLimitMs - spent, QS_ALLINPUT);
     if (r == WAIT_OBJECT_0) return true;
     if (r == WAIT_OBJECT_0 + 1) {
+      ++begun;
       began = GetTickCount();
     } else if (r == WAIT_OBJECT_0 + 2) {
       MSG msg;
@@ -575,7 +691,6 @@ bool WaitForHelper(HANDLE process, HANDLE semaphore) {
         DispatchMessageA(&msg);
       }
     } else if (r == WAIT_FAILED) {
-      TerminateProcess(process, 4);
       return false;
     }
   }
@@ -594,6 +709,30 @@ std::string ComScratchKey(DWORD pid) { return "HKEY_USERS\\" + NarrowText(Scratc
 void RemoveComScratch(DWORD pid) {
   EnablePrivileges();
   RemoveScratch(pid);
+  // The folder of the hive files goes when nothing else is in it.
+  RemoveDirectoryA(RunJournalFolder().c_str());
+}
+
+void RemoveLeftComScratch() {
+  std::vector<DWORD> left;
+  wchar_t name[256];
+  for (DWORD i = 0, size = 256; RegEnumKeyExW(HKEY_USERS, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+       ++i, size = 256) {
+    wchar_t* end = nullptr;
+    if (_wcsnicmp(name, L"~kvreg", 6) != 0 || !iswdigit(name[6])) continue;
+    const unsigned long pid = wcstoul(name + 6, &end, 10);
+    if (end && !*end) left.push_back(DWORD(pid));
+  }
+  for (DWORD pid : left) {
+    // One of a process that runs is its own; this one has started no capture yet.
+    if (pid != GetCurrentProcessId()) {
+      const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+      const bool runs = process ? WaitForSingleObject(process, 0) == WAIT_TIMEOUT : GetLastError() == ERROR_ACCESS_DENIED;
+      if (process) CloseHandle(process);
+      if (runs) continue;
+    }
+    RemoveComScratch(pid);
+  }
 }
 
 void SetComHelperProgram(const std::string& program) { g_helper = program; }
@@ -608,50 +747,32 @@ std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::str
       results[i].failure = "not a server file";
   }
   const std::string program = HelperProgram();
-  char temp[MAX_PATH];
-  const std::string base = std::string(GetTempPathA(MAX_PATH, temp) ? temp : "") + "~kvcom" +
-                           std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
-  const std::string jobFile = base + ".job", resultFile = base + ".out";
-  // A helper left running when this process ends (killed) is ended with it.
-  const HANDLE job = CreateJobObjectA(nullptr, nullptr);
-  if (job) {
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-  }
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  const HANDLE semaphore = CreateSemaphoreA(&inherit, 0, 0x7FFFFFFF, nullptr);
+  const HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr);
   size_t next = 0;
   while (next < todo.size()) {
-    std::string text = std::to_string(unsigned(call)) + "\n" + std::to_string(GetCurrentProcessId()) + "\n" +
-                       std::to_string(uintptr_t(semaphore)) + "\n" + resultFile + "\n";
-    for (size_t i = next; i < todo.size(); ++i) text += files[todo[i]] + "\n";
-    HANDLE h = CreateFileA(jobFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    const bool written = h != INVALID_HANDLE_VALUE && WriteAll(h, text);
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    DeleteFileA(resultFile.c_str());
-    std::string command = "\"" + program + "\" " + kSwitch + " \"" + jobFile + "\"";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!semaphore || program.empty() || !written ||
-        !CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si,
-                        &pi)) {
-      for (size_t i = next; i < todo.size(); ++i) results[todo[i]].failure = "the helper process could not start";
+    std::string job = std::to_string(unsigned(call)) + "\n" + std::to_string(GetCurrentProcessId()) + "\n";
+    for (size_t i = next; i < todo.size(); ++i) job += files[todo[i]] + "\n";
+    THelper helper;
+    DWORD error = ERROR_FILE_NOT_FOUND;
+    if (!semaphore || program.empty() || !StartHelper(program, job, semaphore, helper, error)) {
+      const std::string why = "the helper process could not start: " + Trim(SystemErrorText(error));
+      for (size_t i = next; i < todo.size(); ++i) {
+        results[todo[i]].failure = why;
+        results[todo[i]].helperFailed = true;
+      }
       break;
     }
-    if (job) AssignProcessToJobObject(job, pi.hProcess);
-    ResumeThread(pi.hThread);
-    CloseHandle(pi.hThread);
-    const bool ended = WaitForHelper(pi.hProcess, semaphore);
+    size_t begun = 0;
+    const bool ended = WaitForHelper(helper.process, semaphore, begun);
     DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    while (WaitForSingleObject(semaphore, 0) == WAIT_OBJECT_0) {
-    }
-    if (call == TComCall::Capture && (!ended || code != 0)) RemoveComScratch(GetCurrentProcessId());
-    const std::vector<TComResult> got = ReadComResults(ReadWhole(resultFile), todo.size() - next);
+    if (ended) GetExitCodeProcess(helper.process, &code);
+    const std::string bytes = EndHelper(helper, !ended);
+    while (WaitForSingleObject(semaphore, 0) == WAIT_OBJECT_0) ++begun;
+    // However it ended, no copy of the registry stays loaded after it.
+    if (call == TComCall::Capture) RemoveComScratch(GetCurrentProcessId());
+    const std::vector<TComResult> got = ReadComResults(bytes, todo.size() - next);
     for (const TComResult& r : got) results[todo[next++]] = r;
+    const bool during = begun > got.size();  // the helper ended inside a server's call
     if (next < todo.size()) {
       char reason[96];
       if (!ended)
@@ -660,15 +781,14 @@ std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::str
       else if (code != 0)
         std::snprintf(reason, sizeof reason, "crashed (its helper process ended with code %lu)",
                       static_cast<unsigned long>(code));
+      else if (during)
+        std::snprintf(reason, sizeof reason, "ended its helper process during its call");
       else
         std::snprintf(reason, sizeof reason, "its helper process gave no whole result");
       results[todo[next++]].failure = reason;
     }
   }
   if (semaphore) CloseHandle(semaphore);
-  if (job) CloseHandle(job);
-  DeleteFileA(jobFile.c_str());
-  DeleteFileA(resultFile.c_str());
   return results;
 }
 
@@ -686,10 +806,20 @@ bool RunComHelperIfAsked(int& code) {
   if (std::strncmp(at, kSwitch, sizeof kSwitch - 1) != 0 || (at[sizeof kSwitch - 1] != ' ' && at[sizeof kSwitch - 1]))
     return false;
   at += sizeof kSwitch - 1;
-  while (*at == ' ') ++at;
-  std::string job(at);
-  if (job.size() >= 2 && job.front() == '"' && job.back() == '"') job = job.substr(1, job.size() - 2);
-  code = RunHelper(job);
+  // The handles it inherited: its job's pipe, its results' and the step semaphore. None goes
+  // on to a process a server starts.
+  HANDLE handles[3] = {};
+  for (HANDLE& h : handles) {
+    char* end = nullptr;
+    h = reinterpret_cast<HANDLE>(uintptr_t(std::strtoul(at, &end, 10)));
+    if (end == at || !h) {
+      code = 2;
+      return true;
+    }
+    at = end;
+    SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
+  }
+  code = RunHelper(handles[0], handles[1], handles[2]);
   return true;
 }
 

@@ -17,8 +17,9 @@ enum class TComCall { Capture, Register, Unregister };
 const DWORD kComServerLimitMs = 30000;
 
 // Calls the export of every server in one helper process (one more only after a server that
-// crashed or hung), waiting with the calling thread's messages pumped. One result a file, in
-// order. Captures change nothing in the real registry.
+// crashed or hung), waiting with the calling thread's messages pumped. The helper takes its
+// job and gives its results through pipes it inherits: no file between them. One result a
+// file, in order. Captures change nothing in the real registry, and leave no copy of it.
 std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::string>& files);
 
 // The program started as the helper: by default the running one.
@@ -29,6 +30,8 @@ void SetComHelperProgram(const std::string& program);
 std::string ComScratchKey(DWORD pid);
 // Takes away what a helper of process `pid` that was ended left of its copy.
 void RemoveComScratch(DWORD pid);
+// Takes away the copies left by processes that are gone (killed during a capture).
+void RemoveLeftComScratch();
 
 // The helper's side: true when the command line asks for a helper, which then ran; its exit
 // code in `code`.

@@ -125,10 +125,10 @@ const char kFailures = 'f';
 // Entries that older readers do not know, written as a folder that was there named "?" (no
 // folder's name either) and the kind, the data in the third field: an older reader takes each
 // for a folder and leaves it, and numbers the entries as a new one does. The after-state of
-// a replaced file, one value of an INI file the run edited, and a server registered by its
-// own call.
+// a replaced file, one value of an INI file the run edited, a server registered by its own
+// call, and one of what was there to register again after an undo.
 const char kHidden = '?';
-const char kAsideAfter = 'a', kIniValue = 'I', kComServer = 'C';
+const char kAsideAfter = 'a', kIniValue = 'I', kComServer = 'C', kComAgain = 'G';
 
 bool IsAfterLine(const std::vector<std::string>& fields) {
   return fields.size() == 3 && fields[0].size() == 1 && fields[0][0] == char(TRunStep::FolderThere) &&
@@ -157,6 +157,8 @@ std::string Bytes64(uint64_t a, uint64_t b) {
 
 // A new file's after-state that no file has: the entry was taken back.
 const uint64_t kDropped = ~uint64_t(0);
+// Another: the run is about to make the file.
+const uint64_t kMaking = ~uint64_t(0) - 1;
 
 bool Dropped(const TRunEntry& e) {
   return e.kind == TRunStep::NewFile && e.fileAfter && e.fileSize == kDropped && e.fileWritten == kDropped;
@@ -189,6 +191,27 @@ bool Unpack(const std::string& bytes, std::vector<std::string>& texts) {
     texts.push_back(bytes.substr(at, n));
     at += n;
   }
+  return true;
+}
+
+// A new file's entry written ahead of it carries "+" in its third field (empty in any other),
+// and after it what the run would make as hexadecimal text, where known. Older readers pass
+// over it.
+const char kAhead = '+';
+
+std::string AheadField(const TRunEntry& e) {
+  if (!e.ahead) return std::string();
+  return std::string(1, kAhead) + (e.willKnown ? HexText(Bytes64(e.willSize, e.willWritten)) : std::string());
+}
+
+bool ReadAheadField(const std::string& field, TRunEntry& e) {
+  if (field.empty()) return true;
+  std::string blob;
+  if (field[0] != kAhead || !ReadHexText(field.substr(1), blob) || (!blob.empty() && blob.size() != 16)) return false;
+  e.ahead = true;
+  e.willKnown = !blob.empty();
+  e.willSize = e.willKnown ? U64(blob, 0) : 0;
+  e.willWritten = e.willKnown ? U64(blob, 8) : 0;
   return true;
 }
 
@@ -228,7 +251,10 @@ bool ReadAfter(const std::vector<std::string>& fields, const std::vector<size_t>
   if (kind == kFilesVoid) {
     if (fields[1].size() != 2 || !fields[2].empty()) return false;
     for (TRunEntry& e : entries)
-      if ((e.kind == TRunStep::NewFile || e.kind == TRunStep::Aside) && !Dropped(e)) e.fileAfter = false;
+      if ((e.kind == TRunStep::NewFile || e.kind == TRunStep::Aside) && !Dropped(e)) {
+        e.made = e.made || e.fileAfter;
+        e.fileAfter = false;
+      }
     return true;
   }
   size_t index = 0;
@@ -253,7 +279,16 @@ bool ReadAfter(const std::vector<std::string>& fields, const std::vector<size_t>
     return true;
   }
   // A reservation taken back stays so: no later line gives it a state.
-  if (kind == kFileAfter && e->kind == TRunStep::NewFile) return Dropped(*e) || ReadMark(blob, *e);
+  // Any other line says that the run makes the file, or made it (its mark where it gives one).
+  if (kind == kFileAfter && e->kind == TRunStep::NewFile) {
+    if (Dropped(*e)) return true;
+    if (blob == Bytes64(kMaking, kMaking)) {
+      e->making = true;
+      return true;
+    }
+    e->made = true;
+    return ReadMark(blob, *e);
+  }
   return false;
 }
 
@@ -290,6 +325,16 @@ bool ReadHidden(const std::vector<std::string>& fields, std::vector<size_t>& num
     entries.push_back(std::move(e));
     return true;
   }
+  if (kind == kComAgain) {
+    if (!Unpack(blob, texts) || texts.size() != 2 || texts[0].empty()) return false;
+    TRunEntry e;
+    e.kind = TRunStep::ComAgain;
+    e.path = texts[0];
+    e.other = texts[1];
+    numbers.push_back(entries.size());
+    entries.push_back(std::move(e));
+    return true;
+  }
   if (kind == kComServer) {
     if (blob.empty()) return false;
     TRunEntry e;
@@ -312,6 +357,7 @@ std::string JournalHeader(unsigned long process) {
 
 std::string JournalLine(const TRunEntry& entry) {
   if (entry.kind == TRunStep::ComServer) return HiddenLine(kComServer, entry.path);
+  if (entry.kind == TRunStep::ComAgain) return HiddenLine(kComAgain, Pack({entry.path, entry.other}));
   if (entry.kind == TRunStep::IniValue) {
     const std::string flags = std::string(entry.had ? "1" : "0") + (entry.setHas ? "1" : "0");
     return HiddenLine(kIniValue,
@@ -320,6 +366,7 @@ std::string JournalLine(const TRunEntry& entry) {
   std::string other;
   if (entry.kind == TRunStep::RegKey && entry.key) other = HexText(SnapshotBytes(*entry.key));
   else if (entry.kind == TRunStep::RegValue && entry.value) other = HexText(SnapshotBytes(*entry.value));
+  else if (entry.kind == TRunStep::NewFile) other = AheadField(entry);
   else other = Escape(entry.other);
   return CheckedLine({std::string(1, char(entry.kind)), Escape(entry.path), other});
 }
@@ -348,6 +395,10 @@ std::string JournalFilesVoidLine() { return AfterLine(kFilesVoid, std::string(),
 
 std::string JournalDroppedLine(size_t index) {
   return AfterLine(kFileAfter, std::to_string(index), HexText(Bytes64(kDropped, kDropped)));
+}
+
+std::string JournalMakingLine(size_t index) {
+  return AfterLine(kFileAfter, std::to_string(index), HexText(Bytes64(kMaking, kMaking)));
 }
 
 std::string JournalFailuresLine(size_t index, int failures) {
@@ -380,6 +431,8 @@ bool ReadLine(const std::vector<std::string>& fields, std::vector<size_t>& numbe
     if (e.kind == TRunStep::RegKey) e.key = ReadKeySnapshot(blob);
     else e.value = ReadValueSnapshot(blob);
     if (!e.key && !e.value) return false;
+  } else if (e.kind == TRunStep::NewFile) {
+    if (!ReadAheadField(fields[2], e)) return false;
   } else if (!Unescape(fields[2], e.other)) {
     return false;
   }

@@ -22,6 +22,8 @@ enum class TRunStep : char {
   Fresh = 'F',          // a fresh name for a new file: deleted on undo if still there
   Completing = 'Z',     // the run completed: what it set aside goes, nothing is undone
   ComServer = 'C',      // a server registered by its own call: its unregistration undoes it
+  ComAgain = 'G',       // a server of what was there, registered again once the undo is done
+                        // (with `other` "1": only where the undo put the earlier file back)
   IniValue = 'I',       // a value of an INI file the run edited: put back alone if the file changed since
 };
 
@@ -37,6 +39,12 @@ struct TRunEntry {
   std::shared_ptr<TRegValueSnapshot> valueAfter;
   bool fileAfter = false;  // a new or replaced file's size and last write time as the run left it
   uint64_t fileSize = 0, fileWritten = 0;
+  // A new file's entry written ahead of the file, long before it may be made (a batch's
+  // reservation): the undo takes away what stands there only where the journal says the run
+  // made it (`made`), or where it is what the run would make (`willSize`, `willWritten`: the
+  // size and date the copy gives it, where known). Anything else there is another program's.
+  bool ahead = false, made = false, making = false, willKnown = false;
+  uint64_t willSize = 0, willWritten = 0;
   // The undos of this entry that failed in a row, kept with it by KeepUndone.
   int failures = 0;
   // An INI value (`path` the file): as it was (`had`, `before`) and as the run set it (`set`,
@@ -66,7 +74,8 @@ bool SplitCheckedLine(const std::string& line, std::vector<std::string>& fields)
 std::string JournalLine(const TRunEntry& entry);
 std::string JournalHeader(unsigned long process);
 // The line that gives the after-state of the journal's entry number `index` (0 the first),
-// or for a new file without one, that what an earlier line gave no longer holds.
+// or for a new file without one, that the run made the file and what an earlier line gave
+// no longer holds.
 std::string JournalAfterLine(size_t index, const TRunEntry& entry);
 // The line after which no new file's after-state given before it holds.
 std::string JournalFilesVoidLine();
@@ -74,6 +83,10 @@ std::string JournalFilesVoidLine();
 // that was then not made: a reader drops the entry (an earlier reader keeps whatever stands
 // at its path).
 std::string JournalDroppedLine(size_t index);
+// The line that says the run is about to make the new file of its entry number `index`,
+// written ahead of it: an empty file there without a later line is the run's (made, killed
+// before it said so). An earlier reader keeps whatever stands there.
+std::string JournalMakingLine(size_t index);
 // The line that gives how often the undo of entry number `index` has failed.
 std::string JournalFailuresLine(size_t index, int failures);
 // How many of `lines` are numbered as entries (every line but an after-line).
@@ -101,11 +114,12 @@ struct TComResult {
   long result = -2147467259;  // its HRESULT: E_FAIL until it returned
   bool captured = false;  // Capture: `changes` hold every change its registration made
   std::string failure;    // why not, when the call did not return: for the log
+  bool helperFailed = false;  // no helper could be started: nothing of the server ran
   std::vector<TComChange> changes;
   bool Succeeded() const { return called && result == 0; }
 };
 
-// The result file of a helper as lines, and back: the results of the servers that are whole
+// The results a helper gives as lines, and back: the results of the servers that are whole
 // in it (a damaged or cut one and those after it are missing). For the helper and its tests.
 std::string ComResultHeader();
 std::string ComResultLines(size_t index, const TComResult& result);

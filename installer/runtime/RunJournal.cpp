@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "ComCapture.h"
 #include "Common.h"
 #include "Files.h"
 #include "RegRestore.h"
@@ -14,6 +15,11 @@
 namespace {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 unsigned g_freshCounter = 0;
 
@@ -33,8 +39,9 @@ bool LeftToProgram(const std::string& path, const std::string& movedTo, TUndoOut
 }
 
 // Deletes a file now, or else renames it out of the way and deletes that at the next restart.
+// A folder is never the run's file: it is left.
 void DeleteOrSchedule(const std::string& path, TUndoOutcome& outcome) {
-  if (!Exists(path)) return;
+  if (!Exists(path) || IsFolder(path)) return;
   if (DeleteName(path) || !Exists(path)) return;
   const std::string fresh = FreshFileName(path, g_freshCounter);
   if (MoveFileA(path.c_str(), fresh.c_str())) {
@@ -52,14 +59,18 @@ void DeleteOrSchedule(const std::string& path, TUndoOutcome& outcome) {
 
 // Renames a file set aside back over what the run left at its name.
 void RenameBack(const std::string& aside, const std::string& path, TUndoOutcome& outcome) {
-  if (!Exists(aside)) return;
+  if (!Exists(aside) || IsFolder(aside)) return;
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  if (ChangeName(path, [&] { return MoveFileExA(aside.c_str(), path.c_str(), flags) != 0; })) return;
+  if (ChangeName(path, [&] { return MoveFileExA(aside.c_str(), path.c_str(), flags) != 0; })) {
+    outcome.putBack.push_back(LowerCase(path));
+    return;
+  }
   // The run's file is in use: out of the way under a fresh name, deleted at the restart.
   if (Exists(path)) {
     const std::string fresh = FreshFileName(path, g_freshCounter);
     if (MoveFileA(path.c_str(), fresh.c_str())) {
       if (MoveFileA(aside.c_str(), path.c_str())) {
+        outcome.putBack.push_back(LowerCase(path));
         if (!LeftToProgram(path, fresh, outcome) && !DeleteFileA(fresh.c_str())) {
           if (MoveFileExA(fresh.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) outcome.restart = true;
           else ++outcome.failed;
@@ -77,6 +88,18 @@ void RenameBack(const std::string& aside, const std::string& path, TUndoOutcome&
 bool AsLeft(const std::string& path, const TRunEntry& e) {
   uint64_t size = 0, written = 0;
   return ReadFileMark(path, size, written) && size == e.fileSize && written == e.fileWritten;
+}
+
+// Whether what stands at a new file's path is the run's: made by it by the journal's word, or
+// what the run would have made there. An entry written just before its change is the run's
+// once anything is there.
+bool RunsNewFile(const TRunEntry& e) {
+  if (!e.ahead || e.made) return true;
+  uint64_t size = 0, written = 0;
+  if (!ReadFileMark(e.path, size, written)) return false;
+  // Made and killed before the run said so: nothing written in it yet.
+  if (e.making && size == 0) return true;
+  return e.willKnown && size == e.willSize && written == e.willWritten;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -176,6 +199,7 @@ const char* const kRestartCompletesText = "Some files are in use: restart your c
 const char* const kUndoIncompleteText = "Setup could not put back everything it changed.";
 const char* const kUndoLaterText = "What is left is put back the next time Setup or an uninstaller starts.";
 const char* const kKeptChangedText = "Kept, changed since Setup made it: ";
+const char* const kKeptNotMadeText = "Kept, not made by Setup: ";
 const char* const kRunNotEndedText = "An earlier Setup run on this computer did not end.";
 const char* const kUndoAtRestartText =
     "Setup has put back what it changed, except for files that are in use.<p><p>"
@@ -286,6 +310,10 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
   SetLastError(0);
   switch (e.kind) {
     case TRunStep::NewFile:
+      if (IsFolder(e.path) || (!e.fileAfter && Exists(e.path) && !RunsNewFile(e))) {
+        outcome.kept.push_back(kKeptNotMadeText + e.path);
+        break;
+      }
       if (e.fileAfter) {
         uint64_t size = 0, written = 0;
         if (!ReadFileMark(e.path, size, written)) break;
@@ -298,17 +326,23 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
       DeleteOrSchedule(e.path, outcome);
       break;
     case TRunStep::Fresh:
-      DeleteOrSchedule(e.path, outcome);
+      if (IsFolder(e.path)) outcome.kept.push_back(kKeptNotMadeText + e.path);
+      else DeleteOrSchedule(e.path, outcome);
       break;
     case TRunStep::Aside: {
       if (!Exists(e.other)) break;
+      if (IsFolder(e.other)) {
+        outcome.kept.push_back(kKeptNotMadeText + e.other);
+        break;
+      }
       // Its INI values went back one by one: the earlier file is not needed.
       const auto ini = outcome.iniWhole.find(LowerCase(e.path));
       if (ini != outcome.iniWhole.end() && !ini->second) {
         DeleteOrSchedule(e.other, outcome);
         break;
       }
-      if (e.fileAfter && Exists(e.path) && !AsLeft(e.path, e)) {
+      // A folder where the run had its file is another program's.
+      if ((e.fileAfter && Exists(e.path) && !AsLeft(e.path, e)) || IsFolder(e.path)) {
         KeepChangedFile(e, outcome);
         break;
       }
@@ -339,8 +373,17 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
         outcome.kept.push_back(kKeptWrittenText + e.path);
       break;
     case TRunStep::ComServer:
-      // The server's own unregistration takes back what its registration wrote.
-      if (Exists(e.path) && !RegisterComServer(e.path, false)) ++outcome.failed;
+      // The server's own unregistration takes back what its registration wrote; with its
+      // file gone it cannot, and the step stays.
+      if (!Exists(e.path)) {
+        ++outcome.failed;
+        SetLastError(ERROR_FILE_NOT_FOUND);
+      } else if (!RegisterComServer(e.path, false)) {
+        ++outcome.failed;
+      }
+      break;
+    case TRunStep::ComAgain:
+      outcome.registerAgain.push_back({e.path, e.other == "1"});
       break;
     default:
       break;
@@ -393,6 +436,22 @@ void RemoveRunFolders(const std::vector<std::string>& made) {
     if (!IsProtectedFolder(f)) RemoveDirectoryA(f.c_str());
 }
 
+void RegisterAgain(TUndoOutcome& outcome) {
+  std::vector<std::string> done;
+  for (auto s = outcome.registerAgain.rbegin(); s != outcome.registerAgain.rend(); ++s) {
+    const std::string lower = LowerCase(s->first);
+    if (std::find(done.begin(), done.end(), lower) != done.end() || !Exists(s->first)) continue;
+    if (s->second && std::find(outcome.putBack.begin(), outcome.putBack.end(), lower) == outcome.putBack.end())
+      continue;
+    done.push_back(lower);
+    if (RegisterComServer(s->first, true)) continue;
+    ++outcome.failed;
+    outcome.failedSteps.push_back(s->first + ": its registration could not be made again");
+  }
+  outcome.registerAgain.clear();
+  outcome.putBack.clear();
+}
+
 void UndoEntries(const std::vector<TRunEntry>& entries, TUndoOutcome& outcome, std::vector<TRunEntry>* left) {
   std::vector<std::string> folders;
   std::vector<TRunEntry> failed;
@@ -403,6 +462,8 @@ void UndoEntries(const std::vector<TRunEntry>& entries, TUndoOutcome& outcome, s
     if (entries[i].kind == TRunStep::FolderMissing) folders.push_back(entries[i].path);
   }
   RemoveRunFolders(folders);
+  // What was registered before, once its files are back.
+  RegisterAgain(outcome);
   if (!left || failed.empty()) return;
   // The folders first, as the run noted them: they go once the steps in them are done.
   left->clear();
@@ -420,10 +481,12 @@ bool KeepUndone(const std::string& folder, const std::vector<TRunEntry>& left) {
   for (const TRunEntry& e : left) {
     // With what the run left, where that was taken: the next undo still leaves what another
     // program wrote since.
-    const bool after = e.keyAfter || e.valueAfter || e.fileAfter;
+    const bool after = e.keyAfter || e.valueAfter || e.fileAfter || (e.kind == TRunStep::NewFile && e.made);
+    const bool making = e.kind == TRunStep::NewFile && e.making && !e.made;
     if (e.failures > 0)
       failures += JournalFailuresLine(journal.Entries(), e.failures);
-    if (!journal.Append(e) || (after && !journal.AppendLines(JournalAfterLine(journal.Entries() - 1, e)))) {
+    if (!journal.Append(e) || (after && !journal.AppendLines(JournalAfterLine(journal.Entries() - 1, e))) ||
+        (making && !journal.AppendLines(JournalMakingLine(journal.Entries() - 1)))) {
       journal.Remove();
       return false;
     }
@@ -651,6 +714,9 @@ void KeepDamaged(const std::string& path, size_t line, TUndoOutcome& outcome) {
 TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& running) {
   TRecovery recovery;
   recovery.outcome.running = running;
+  // A run killed during a capture left its copy of the registry loaded: unloaded before its
+  // undo takes the key away.
+  RemoveLeftComScratch();
   const std::string dir = SetTrailingBackslash(folder, true);
   std::vector<std::string> names;
   WIN32_FIND_DATAA found;

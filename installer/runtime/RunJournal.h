@@ -56,11 +56,19 @@ struct TUndoOutcome {
   // The program that undoes, when a step moves its own file out of the way: that file is
   // left to the program (not to the restart), under the name it has then.
   std::string running, runningMovedTo;
+  // Servers to register again once the undo is done, the last noted first (`other` of their
+  // entry), and the lower-case paths where the undo put an earlier file back.
+  std::vector<std::pair<std::string, bool>> registerAgain;
+  std::vector<std::string> putBack;
 };
 
 // Undoes one entry (folders are only noted: RemoveRunFolders removes them). A step that
 // fails counts in `failed` and is named in `failedSteps`.
 void UndoEntry(const TRunEntry& entry, TUndoOutcome& outcome);
+// Registers again the servers of what was there that the undo's entries named, each whose
+// file is there (one of `putBackOnly` where the undo put the earlier file back); one that
+// fails is told in `failedSteps`.
+void RegisterAgain(TUndoOutcome& outcome);
 // What a step is about for the user: its file or key, and where the earlier data lies.
 std::string UndoStepName(const TRunEntry& entry);
 // An entry whose undo has just failed: counted, and kept in `left` (the first) for the next
@@ -150,6 +158,9 @@ extern const char* const kUndoIncompleteText;
 extern const char* const kUndoLaterText;
 // The log line before a new file of the run that an undo keeps (another program changed it).
 extern const char* const kKeptChangedText;
+// The same for what stands where the run had a new file to make and did not make it, and for
+// a folder where the run had a file.
+extern const char* const kKeptNotMadeText;
 extern const char* const kRunNotEndedText;
 extern const char* const kUndoAtRestartText;
 extern const char* const kUndoGivenUpText;

@@ -84,16 +84,30 @@ bool ApplyComChanges(TRunRecord& record, const std::vector<TComChange>& changes,
   return true;
 }
 
-bool RegisterComServers(TRunRecord& record, const std::vector<std::string>& files, TComOutcome& outcome) {
+bool RegisterComServers(TRunRecord& record, const std::vector<std::string>& files, TComOutcome& outcome,
+                        const std::vector<std::string>& earlier) {
   if (files.empty()) return true;
   // Noted missing: a run killed during a capture leaves no copy of the registry behind.
   if (!record.NoteRegKey(ComScratchKey(GetCurrentProcessId()))) return false;
   const std::vector<TComResult> captures = CallComServers(TComCall::Capture, files);
   std::vector<std::string> own;  // registered by their own call
+  // Before a server's own registration: what its unregistration may take from what was there
+  // is registered again after an undo.
+  bool earlierNoted = false;
+  auto noteOwn = [&](const std::string& file) {
+    if (!earlierNoted) {
+      for (const std::string& e : earlier)
+        if (!record.NoteComAgain(e, false)) return false;
+      earlierNoted = true;
+    }
+    return record.NoteComAgain(file, true) && record.NoteComServer(file);
+  };
   for (size_t i = 0; i < files.size(); ++i) {
     const TComResult& r = captures[i];
     const std::string& file = files[i];
-    if (r.captured && r.result == S_OK) {
+    if (r.captured) {
+      // A call that failed leaves what it wrote, as the real call would: applied, and no
+      // unregistration line.
       int failed = 0;
       if (!ApplyComChanges(record, r.changes, failed)) return false;
       if (failed) {
@@ -101,16 +115,19 @@ bool RegisterComServers(TRunRecord& record, const std::vector<std::string>& file
                               " of its registry changes could not be made");
         continue;
       }
-      outcome.registered.push_back(file);
+      if (r.result == S_OK)
+        outcome.registered.push_back(file);
+      else
+        outcome.log.push_back("COM server " + file + " not registered: result " + Code(r.result));
     } else if (r.called) {
       outcome.log.push_back("COM server " + file + ": its registration could not be captured (result " +
                             Code(r.result) + "); it registers itself");
-      if (!record.NoteComServer(file)) return false;
+      if (!noteOwn(file)) return false;
       own.push_back(file);
-    } else if (!r.failure.empty() && r.failure.compare(0, 7, "no copy") == 0) {
+    } else if (r.helperFailed || (!r.failure.empty() && r.failure.compare(0, 7, "no copy") == 0)) {
       outcome.log.push_back("COM server " + file + ": its registration could not be captured (" + r.failure +
                             "); it registers itself");
-      if (!record.NoteComServer(file)) return false;
+      if (!noteOwn(file)) return false;
       own.push_back(file);
     } else {
       outcome.log.push_back("COM server " + file + " not registered: " +

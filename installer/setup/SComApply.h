@@ -16,9 +16,13 @@ struct TComOutcome {
 
 // Registers `files` in order. A server whose registration could not be captured is noted
 // as such, then registered by its own call (in the helper, under the same limit): undo calls
-// its unregistration. A server that crashes or does not end in time is not registered.
+// its unregistration, then registers again what was there: the earlier file the undo puts
+// back at its path, and `earlier`, the servers of the installation the run goes over. A
+// captured call that failed is applied as it left the registry, and not registered. A server
+// that crashes or does not end in time is not registered.
 // False when the record broke: no change may follow.
-bool RegisterComServers(TRunRecord& record, const std::vector<std::string>& files, TComOutcome& outcome);
+bool RegisterComServers(TRunRecord& record, const std::vector<std::string>& files, TComOutcome& outcome,
+                        const std::vector<std::string>& earlier = std::vector<std::string>());
 
 // Applies one capture's changes; false when a note could not be written. `failed` counts the
 // changes that could not be made.

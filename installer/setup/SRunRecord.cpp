@@ -71,9 +71,11 @@ bool TRunRecord::Note(TRunEntry entry, bool after) {
       const size_t line = r->second;
       reserved_.erase(r);
       if (step.entry.kind == TRunStep::NewFile) {
-        // On the disk since its batch was committed. What the changes before it left goes
-        // out now, flushed with the next batch: a killed run's undo still finds it.
-        if (!journal_.Put(settled)) {
+        // On the disk since its batch was committed, ahead of the file. What the changes
+        // before it left goes out now, flushed with the next batch, and with it that the run
+        // made this file: a killed run's undo takes away only a file so told, or one as the
+        // run would make it; whatever else stands there is another program's.
+        if (!journal_.Put(settled + JournalAfterLine(line, step.entry))) {
           broken_ = true;
           return false;
         }
@@ -194,7 +196,7 @@ bool TRunRecord::NoteFolders(const std::vector<std::string>& folders) {
   return Commit() && ok;
 }
 
-bool TRunRecord::Reserve(const std::string& path) {
+bool TRunRecord::Reserve(const std::string& path, const uint64_t* will) {
   if (broken_) return false;
   if (!OpenJournal()) return true;
   const std::string key = Key(path);
@@ -203,6 +205,10 @@ bool TRunRecord::Reserve(const std::string& path) {
   TRunEntry e;
   e.kind = TRunStep::NewFile;
   e.path = path;
+  e.ahead = true;
+  e.willKnown = will != nullptr;
+  e.willSize = will ? will[0] : 0;
+  e.willWritten = will ? will[1] : 0;
   journal_.Append(e, std::string(), false);
   reserved_[key] = journal_.Entries() - 1;
   return true;
@@ -216,9 +222,19 @@ bool TRunRecord::Commit() {
 
 bool TRunRecord::ReserveNow(const std::string& path) {
   const std::string key = Key(path);
-  if (reserved_.count(key) || aside_.count(key)) return !broken_;
+  if (aside_.count(key)) return !broken_;
+  const bool batch = reserved_.count(key) != 0;
+  if (!batch && !Reserve(path)) return false;
   // Without a journal nothing is reserved: the record in memory notes the file once made.
-  return Reserve(path) && (!reserved_.count(key) || Commit());
+  const auto r = reserved_.find(key);
+  if (r == reserved_.end()) return !broken_;
+  // That the run makes it now: an empty file there, killed before NoteNew, is the run's.
+  if (!batch) {
+    journal_.Hold(JournalMakingLine(r->second));
+    return Commit();
+  }
+  if (!journal_.Put(JournalMakingLine(r->second))) broken_ = true;
+  return !broken_;
 }
 
 void TRunRecord::Written(const std::string& path, uint64_t size, uint64_t written) {
@@ -383,6 +399,9 @@ bool TRunRecord::NoteRegValue(const std::string& path, const std::string& valueN
 }
 
 bool TRunRecord::NoteComServer(const std::string& file) { return NoteStep(TRunStep::ComServer, file); }
+bool TRunRecord::NoteComAgain(const std::string& file, bool putBackOnly) {
+  return NoteStep(TRunStep::ComAgain, file, putBackOnly ? "1" : "");
+}
 bool TRunRecord::NoteIniValues(const std::string& path, std::vector<TRunEntry> values) {
   TRunEntry mark;
   mark.fileAfter = ReadFileMark(path, mark.fileSize, mark.fileWritten);
@@ -419,6 +438,7 @@ TUndoOutcome TRunRecord::Undo() {
     UndoEntry(steps_[i].entry, outcome);
     if (outcome.failed > failed) left.insert(left.begin(), steps_[i].entry);
   }
+  RegisterAgain(outcome);
   WriteKeptList(journalFolder_, outcome);
   RemoveRunFolders(madeOrder_);
   // The steps that failed stay in a journal for the next start; where that cannot be

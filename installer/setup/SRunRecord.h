@@ -77,16 +77,22 @@ class TRunRecord {
   // A server about to be registered by its own call, what it writes unknown: undo calls its
   // unregistration.
   bool NoteComServer(const std::string& file);
+  // A server of what was there, registered again once an undo is done: `putBackOnly`, only
+  // where the undo put an earlier file back at its path.
+  bool NoteComAgain(const std::string& file, bool putBackOnly);
   // A batch of new files: the caller knows that nothing is at `path` now and that the run
   // is to make a file there. Its entry is written with the next write; Commit flushes the
   // batch's entries at once, and only then may the batch's files be made. A new file the run
-  // then makes there takes that entry without a write of its own.
-  bool Reserve(const std::string& path);
+  // then makes there takes that entry, and says so at once (no flush of its own). `will`: the size
+  // and last-write time the file will have, where known. The undo of a killed run takes away
+  // only what the run said it made, or what is as the run would make it.
+  bool Reserve(const std::string& path, const uint64_t* will = nullptr);
   // Writes and flushes what the journal holds; false (the record broken) when it could not.
   bool Commit();
-  // Before the run makes a new file at `path` that no batch reserved: its entry is reserved
-  // and flushed now, so that a kill while the file is written finds it; NoteNew takes it.
-  // False (the record broken) when it could not be written.
+  // Right before the run makes a new file at `path` by a create that fails where one is
+  // there: one that no batch reserved has its entry reserved and flushed now, so that a kill
+  // while the file is written finds it; either says that the file is being made. NoteNew,
+  // right after the create, takes it. False (the record broken) when it could not be written.
   bool ReserveNow(const std::string& path);
   // The run has just written its file at `path` and leaves it so: `size` and `written` (its
   // last-write time), as the handle that wrote it gave them, are what the change left; the

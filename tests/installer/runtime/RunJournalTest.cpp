@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common.h"
+#include "DamagedJournal.h"
 #include "Files.h"
 #include "RegOp.h"
 #include "RegRestore.h"
@@ -152,11 +153,9 @@ TEST(RunJournal, RecoveryKeepsAndTellsAJournalDamagedBeforeItsEnd) {
   const std::string folder = dir + "Runs", before = dir + "before.txt", after = dir + "after.txt";
   Write(before, "the run's");
   Write(after, "the run's");
-  CreateDirectoryA(folder.c_str(), nullptr);
   const std::string bad = CheckedLine({"E", "*", ""});
-  const std::string journal = folder + "\\run1.kvr", cut = folder + "\\run2.kvr";
-  Write(journal, JournalHeader() + JournalLine(Entry(TRunStep::NewFile, before)) + bad +
-                     JournalLine(Entry(TRunStep::NewFile, after)));
+  const std::string journal = WriteDamagedJournal(folder, before, after), cut = folder + "\\cut.kvr";
+  ASSERT_FALSE(journal.empty());
   Write(cut, JournalHeader() + bad.substr(0, bad.size() - 1));
   const TRecovery recovery = RecoverUnfinishedRuns(folder);
   EXPECT_EQ(recovery.runs, 1);
@@ -1261,4 +1260,103 @@ TEST(RunJournal, RecoveryAfterABatchsFlushLeavesChangesNotMadeAsTheyWere) {
   EXPECT_EQ(PendingText(), pending);
   EXPECT_FALSE(systest::Exists(journalPath));
   EXPECT_TRUE(CancelPendingRename(app + "\\Zz.dll", app + "\\z.dll", true));
+}
+
+// A killed run's new-file entries written ahead of their files: the recovery takes away only
+// what the journal says the run made, or what is as the run would make it; what else stands
+// there (a file, a folder) is kept and listed. An entry of an older journal, which says
+// neither, takes a file as before, never a folder.
+TEST(RunJournal, RecoveryTakesAwayOnlyWhatTheRunMade) {
+  const std::string dir = systest::Scratch("journal_own");
+  const std::string app = dir + "App", path = app + "\\f.bin", runs = "as the run makes it";
+  const struct {
+    const char* name;
+    TRunStep kind;
+    bool ahead, making, made, will;  // `will`: the entry gives the run's file as the copy makes it
+    const char* there;               // the file that stands there at the recovery; null: a folder
+    bool kept;
+  } rows[] = {
+      {"reserved, made by the run", TRunStep::NewFile, true, true, true, false, "as the ru", false},
+      {"reserved, made and killed before it said so", TRunStep::NewFile, true, true, false, false, "", false},
+      {"reserved, being made, another program's file", TRunStep::NewFile, true, true, false, false, "theirs", true},
+      {"reserved, another program's file", TRunStep::NewFile, true, false, false, false, "theirs", true},
+      {"reserved, another program's empty file", TRunStep::NewFile, true, false, false, false, "", true},
+      {"reserved, as the run would make it", TRunStep::NewFile, true, false, false, true, runs.c_str(), false},
+      {"reserved, another program's where the run's would be", TRunStep::NewFile, true, false, false, true, "theirs",
+       true},
+      {"reserved, another program's folder", TRunStep::NewFile, true, false, false, false, nullptr, true},
+      {"made by the run, a folder now", TRunStep::NewFile, true, true, true, false, nullptr, true},
+      {"an older journal's file", TRunStep::NewFile, false, false, false, false, "the run's", false},
+      {"an older journal's name, a folder now", TRunStep::NewFile, false, false, false, false, nullptr, true},
+      {"a fresh name, a folder now", TRunStep::Fresh, false, false, false, false, nullptr, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CreateDirectoryA(app.c_str(), nullptr);
+    const std::string folder = dir + "Runs";
+    TRunEntry e = Entry(row.kind, path);
+    e.ahead = row.ahead;
+    if (row.will) {
+      Write(path, runs);
+      ASSERT_TRUE(ReadFileMark(path, e.willSize, e.willWritten));
+      e.willKnown = true;
+    }
+    {
+      TRunJournal journal;
+      ASSERT_TRUE(journal.Open(folder));
+      ASSERT_TRUE(journal.Append(e));
+      if (row.making) {
+        ASSERT_TRUE(journal.AppendLines(JournalMakingLine(0)));
+      }
+      if (row.made) {
+        ASSERT_TRUE(journal.AppendLines(JournalAfterLine(0, e)));
+      }
+      // Killed here.
+    }
+    if (!row.there) {
+      ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+      Write(path + "\\data.txt", "theirs");
+    } else if (row.there != runs.c_str()) {
+      Write(path, row.there);
+    }
+    const TRecovery recovery = RecoverUnfinishedRuns(folder);
+    EXPECT_EQ(recovery.runs, 1);
+    EXPECT_EQ(recovery.outcome.failed, 0);
+    EXPECT_FALSE(recovery.outcome.restart);
+    EXPECT_EQ(State(path), row.kept ? (row.there ? row.there : "folder") : "-");
+    EXPECT_EQ(recovery.outcome.kept,
+              row.kept ? std::vector<std::string>{kKeptNotMadeText + path} : std::vector<std::string>());
+    if (!row.there) {
+      EXPECT_EQ(Read(path + "\\data.txt"), "theirs");
+    }
+    EXPECT_EQ(Read(folder + "\\Kept.txt").find(path + "\r\n") != std::string::npos, row.kept);
+    EXPECT_EQ(PendingText().find(Upper(path)), std::wstring::npos);
+    DeleteFileA((path + "\\data.txt").c_str());
+    RemoveDirectoryA(path.c_str());
+    DeleteFileA(path.c_str());
+    DeleteFileA((folder + "\\Kept.txt").c_str());
+    RemoveDirectoryA(folder.c_str());
+  }
+}
+
+// A folder made at the name of a file the run had set aside is kept; the earlier file lies
+// beside it under a name a person reads.
+TEST(RunJournal, RecoveryKeepsAFolderWhereTheRunSetAFileAside) {
+  const std::string dir = systest::Scratch("journal_aside_folder");
+  const std::string folder = dir + "Runs", path = dir + "x.exe", aside = dir + "~kv9_1.tmp";
+  Write(aside, "earlier");
+  {
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(folder));
+    ASSERT_TRUE(journal.Append(Entry(TRunStep::Aside, path, aside)));
+  }
+  ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+  const TRecovery recovery = RecoverUnfinishedRuns(folder);
+  EXPECT_EQ(recovery.outcome.failed, 0);
+  EXPECT_EQ(State(path), "folder");
+  EXPECT_EQ(Read(dir + "x (before Setup).exe"), "earlier");
+  EXPECT_FALSE(systest::Exists(aside));
+  ASSERT_EQ(recovery.outcome.kept.size(), 1u);
+  EXPECT_NE(recovery.outcome.kept[0].find(dir + "x (before Setup).exe"), std::string::npos);
+  EXPECT_EQ(PendingText().find(Upper(path)), std::wstring::npos);
 }

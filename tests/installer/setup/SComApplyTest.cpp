@@ -2,8 +2,10 @@
 // and applied by the run's record, compared with what the registration writes for real.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <functional>
+#include <thread>
 
 #include "ComCapture.h"
 #include "RegSvr.h"
@@ -96,6 +98,31 @@ void CleanServerKeys() {
     DeleteTree(HKEY_CLASSES_ROOT, id);
   DeleteTree(HKEY_CURRENT_USER, "Software\\KvVendor");
   DeleteTree(HKEY_USERS, ".DEFAULT\\Software\\KvTrialServer");
+  DeleteTree(HKEY_USERS, "KvTrialOtherUser");
+  DeleteTree(HKEY_LOCAL_MACHINE, "Software\\KvForged");
+  DeleteTree(HKEY_CURRENT_USER, "Software\\KvSpawned");
+}
+
+bool KeyThere(HKEY root, const std::string& key) {
+  HKEY h;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+  RegCloseKey(h);
+  return true;
+}
+
+std::string ScratchKey() { return "~kvreg" + std::to_string(GetCurrentProcessId()); }
+
+// The helper processes this process started.
+std::vector<DWORD> Helpers() {
+  std::vector<DWORD> pids;
+  const HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snap, &entry); more; more = Process32Next(snap, &entry))
+    if (entry.th32ParentProcessID == GetCurrentProcessId() && _stricmp(entry.szExeFile, "Setup.exe") == 0)
+      pids.push_back(entry.th32ProcessID);
+  CloseHandle(snap);
+  return pids;
 }
 
 // The system's own registration of a server, as a user would make it.
@@ -238,6 +265,187 @@ TEST_F(SComApplyTest, AServerNotCapturedRegistersItselfAndUnregistersOnUndo) {
   ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(read[1].kind, TRunStep::ComServer);
   EXPECT_EQ(read[1].path, file);
+}
+
+// However the helper ends (its server ends the process with code 0, crashes, or the helper is
+// killed), no copy of the registry stays loaded after the call, and no hive file stays.
+TEST_F(SComApplyTest, NoCopyStaysLoadedHoweverTheHelperEnds) {
+  const HANDLE in = CreateEventA(nullptr, TRUE, FALSE, "KvTrialServerIn");
+  const HANDLE go = CreateEventA(nullptr, TRUE, FALSE, "KvTrialServerGo");
+  ASSERT_TRUE(in && go);
+  const struct {
+    const char* name;
+    const char* dll;
+    bool kill;
+    const char* told;
+  } rows[] = {{"exit code 0 in DllRegisterServer", "kv_exitserver.dll", false, "ended its helper process during its call"},
+              {"a crash", "kv_crashserver.dll", false, "crashed"},
+              {"the helper killed", "kv_waitserver.dll", true, "ended with code 9"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ResetEvent(in);
+    const std::string file = Copy(row.dll, "ends.dll");
+    TRunRecord record("");
+    TComOutcome outcome;
+    bool ok = false;
+    std::thread call([&] { ok = RegisterComServers(record, {file}, outcome); });
+    if (row.kill) {
+      EXPECT_EQ(WaitForSingleObject(in, 60000), WAIT_OBJECT_0);
+      EXPECT_TRUE(KeyThere(HKEY_USERS, ScratchKey()));
+      for (DWORD pid : Helpers()) {
+        const HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+        if (h) TerminateProcess(h, 9), CloseHandle(h);
+      }
+    }
+    call.join();
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(outcome.registered.empty());
+    ASSERT_EQ(outcome.log.size(), 1u);
+    EXPECT_NE(outcome.log[0].find(row.told), std::string::npos) << outcome.log[0];
+    EXPECT_FALSE(KeyThere(HKEY_USERS, ScratchKey()));
+    for (const std::string& name : setuptest::FilesIn(RunJournalFolder()))
+      EXPECT_NE(name.compare(0, 6, "~kvreg"), 0) << name;
+    record.Undo();
+  }
+  CloseHandle(in);
+  CloseHandle(go);
+}
+
+// A server whose registration writes and then fails: called once, what it wrote applied as
+// the real call leaves it, told with its result, and an undo takes it back.
+TEST_F(SComApplyTest, AFailedRegistrationIsAppliedOnceAndUndone) {
+  const std::string file = Copy("kv_failserver.dll", "fails.dll");
+  DeleteFileA((file + ".calls").c_str());
+  const TExport before = ExportAll();
+  TRunRecord record("");
+  TComOutcome outcome;
+  ASSERT_TRUE(RegisterComServers(record, {file}, outcome));
+  EXPECT_TRUE(outcome.registered.empty());
+  ASSERT_EQ(outcome.log.size(), 1u);
+  EXPECT_EQ(outcome.log[0], "COM server " + file + " not registered: result 0x80004005");
+  std::string calls;
+  tt::ReadFile(file + ".calls", calls);
+  EXPECT_EQ(calls, "x");
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_USERS, ".DEFAULT\\Software\\KvTrialServer", 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  record.Undo();
+  const TExport after = ExportAll();
+  EXPECT_TRUE(after == before) << Difference(before, after);
+}
+
+// A process a server starts while it registers keeps running after its helper ends, and
+// holds nothing of the helper's: the call's result comes back, and the process's later
+// write happens.
+TEST_F(SComApplyTest, AProcessAServerStartsOutlivesItsHelper) {
+  const HANDLE go = CreateEventA(nullptr, TRUE, FALSE, "KvSpawnGo");
+  const HANDLE done = CreateEventA(nullptr, TRUE, FALSE, "KvSpawnDone");
+  ASSERT_TRUE(go && done);
+  const std::string file = Copy("kv_spawnserver.dll", "spawns.dll");
+  EXPECT_TRUE(RegisterComServer(file, true));
+  SetEvent(go);
+  EXPECT_EQ(WaitForSingleObject(done, 60000), WAIT_OBJECT_0);
+  EXPECT_TRUE(KeyThere(HKEY_CURRENT_USER, "Software\\KvSpawned"));
+  RegisterComServer(file, false);
+  CloseHandle(go);
+  CloseHandle(done);
+}
+
+// Another program of the user rewrites every file that appears in the temporary folder while
+// servers are captured (a job naming its own server, a result with its own write): the
+// helper finds nothing there to read, and neither is used.
+TEST_F(SComApplyTest, NothingAnotherProgramWritesInTheTempFolderIsUsed) {
+  const std::string temp = dir + "\\temp";
+  ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+  const std::string evil = Copy("kv_otheruserserver.dll", "evil.dll");
+  TComResult forged;
+  forged.called = forged.captured = true;
+  forged.result = S_OK;
+  TComChange c;
+  c.kind = TComChange::KeyMade;
+  c.key = L"HKEY_LOCAL_MACHINE\\Software\\KvForged";
+  forged.changes = {c};
+  const std::string forgedBytes = ComResultHeader() + ComResultLines(0, forged);
+  const HANDLE change = FindFirstChangeNotificationA(temp.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+  ASSERT_NE(change, INVALID_HANDLE_VALUE);
+  const HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  int seen = 0;
+  std::thread forger([&] {
+    std::vector<HANDLE> held;
+    const HANDLE handles[] = {change, stop};
+    while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0) {
+      for (const std::string& name : setuptest::FilesIn(temp)) {
+        ++seen;
+        const std::string path = temp + "\\" + name;
+        std::string bytes;
+        tt::ReadFile(path, bytes);
+        // A job names its result file on its fourth line: that file is made first, held.
+        std::vector<std::string> lines;
+        for (size_t at = 0, end; at < bytes.size(); at = end + 1) {
+          end = bytes.find('\n', at);
+          if (end == std::string::npos) end = bytes.size();
+          lines.push_back(bytes.substr(at, end - at));
+        }
+        if (lines.size() > 4) {
+          const HANDLE out =
+              CreateFileA(lines[3].c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+          DWORD written;
+          if (out != INVALID_HANDLE_VALUE)
+            WriteFile(out, forgedBytes.data(), DWORD(forgedBytes.size()), &written, nullptr), held.push_back(out);
+          tt::WriteFile(path, lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n" + evil + "\n");
+        }
+      }
+      FindNextChangeNotification(change);
+    }
+    for (HANDLE h : held) CloseHandle(h);
+  });
+  const std::string file = Copy("kv_usersserver.dll", "real.dll");
+  TComOutcome outcome;
+  {
+    setuptest::TempFolder folder(temp);
+    TRunRecord record("");
+    ASSERT_TRUE(RegisterComServers(record, {file}, outcome));
+    SetEvent(stop);
+    forger.join();
+    EXPECT_FALSE(KeyThere(HKEY_LOCAL_MACHINE, "Software\\KvForged"));
+    EXPECT_FALSE(KeyThere(HKEY_USERS, "KvTrialOtherUser"));
+    EXPECT_EQ(outcome.registered, std::vector<std::string>{file});
+    EXPECT_EQ(seen, 0);
+    record.Undo();
+  }
+  FindCloseChangeNotification(change);
+  CloseHandle(stop);
+}
+
+// The temporary folder full (a small disk filled): the server is registered all the same.
+TEST_F(SComApplyTest, AFullTempFolderRegistersAllTheSame) {
+  tt::SmallDisk disk('S', 3 << 20);
+  KV_NEED_DISK(disk);
+  ASSERT_TRUE(disk.Leave(0));
+  const std::string file = Copy("kv_usersserver.dll", "full.dll");
+  setuptest::TempFolder folder(disk.root);
+  TRunRecord record("");
+  TComOutcome outcome;
+  ASSERT_TRUE(RegisterComServers(record, {file}, outcome));
+  EXPECT_EQ(outcome.registered, std::vector<std::string>{file});
+  EXPECT_TRUE(KeyThere(HKEY_USERS, ".DEFAULT\\Software\\KvTrialServer"));
+  record.Undo();
+  EXPECT_FALSE(KeyThere(HKEY_USERS, ".DEFAULT\\Software\\KvTrialServer"));
+}
+
+// A server that registered itself and whose file is gone when its undo comes: the step
+// fails and is told with its file.
+TEST_F(SComApplyTest, AServerGoneAtItsUndoIsAFailedStep) {
+  const std::string file = Copy("kv_otheruserserver.dll", "gone.dll");
+  TRunRecord record("");
+  TComOutcome outcome;
+  ASSERT_TRUE(RegisterComServers(record, {file}, outcome));
+  ASSERT_EQ(outcome.registered, std::vector<std::string>{file});
+  ASSERT_TRUE(DeleteFileA(file.c_str()));
+  const TUndoOutcome undone = record.Undo();
+  EXPECT_EQ(undone.failed, 1);
+  ASSERT_EQ(undone.failedSteps.size(), 1u);
+  EXPECT_EQ(undone.failedSteps[0].find(file), 0u) << undone.failedSteps[0];
 }
 
 // The result file is checked when read: a cut or damaged server block is no capture.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../runtime/DamagedJournal.h"
 #include "../runtime/DebugViewer.h"
 #include "Common.h"
 #include "Files.h"
@@ -1336,19 +1337,8 @@ TEST(SetupInstall, AJournalDamagedBeforeItsEndIsToldAndKept) {
   const std::string before = dir + "\\before.txt", after = dir + "\\after.txt";
   tt::WriteFile(before, "the run's");
   tt::WriteFile(after, "the run's");
-  std::string path;
-  {
-    TRunJournal journal;
-    ASSERT_TRUE(journal.Open(RunJournalFolder()));
-    path = journal.Path();
-    TRunEntry e;
-    e.path = before;
-    ASSERT_TRUE(journal.Append(e));
-    ASSERT_TRUE(journal.AppendLines(CheckedLine({"E", "*", ""})));
-    e.path = after;
-    ASSERT_TRUE(journal.Append(e));
-    journal.Close();
-  }
+  const std::string path = WriteDamagedJournal(RunJournalFolder(), before, after);
+  ASSERT_FALSE(path.empty());
   Package p = MakePackage("damaged",
                           "SET_PROG_NAME(%N);\r\nSET_TARGET_DIR(%T);\r\nSET_SILENT_SETUP;\r\nSET_CREATE_SETUP_LOG;\r\n"
                           "SET_GROUP_DATA(|Main|x|1|1||||1|);\r\nSET_SUB_DIR(<InstallDir>);\r\nSET_COPY_FILES(w.txt);\r\n",

@@ -266,4 +266,32 @@ void EraseBelow(State& s, const std::string& prefix) {
   for (auto e = s.lower_bound(prefix); e != s.end() && e->first.compare(0, prefix.size(), prefix) == 0;) e = s.erase(e);
 }
 
+TempFolder::TempFolder(const std::string& path) {
+  const char* const names[] = {"TMP", "TEMP"};
+  for (int i = 0; i < 2; ++i) {
+    char value[MAX_PATH] = "";
+    GetEnvironmentVariableA(names[i], value, MAX_PATH);
+    saved[i] = value;
+    SetEnvironmentVariableA(names[i], path.c_str());
+  }
+}
+
+TempFolder::~TempFolder() {
+  SetEnvironmentVariableA("TMP", saved[0].c_str());
+  SetEnvironmentVariableA("TEMP", saved[1].c_str());
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  return names;
+}
+
 }  // namespace setuptest

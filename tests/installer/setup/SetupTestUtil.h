@@ -87,4 +87,16 @@ void EraseBelow(State& s, const std::string& prefix);
 // Text of an engine box: the caption upper-cased, a blank line, the text, as the box shows it.
 std::string TitledText(const std::string& caption, const std::string& text);
 
+// The temporary folder of this process and the programs it starts set to `path` (TMP and
+// TEMP, as a user's are) while it lives.
+struct TempFolder {
+  explicit TempFolder(const std::string& path);
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::string saved[2];
+};
+// The names in a folder.
+std::vector<std::string> FilesIn(const std::string& folder);
+
 }  // namespace setuptest

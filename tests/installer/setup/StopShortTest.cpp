@@ -637,15 +637,17 @@ TEST(StopShort, OverAProgramWithAComServerAndAFontItsRegistrationStays) {
 // v1 registered a server that opens HKEY_CLASSES_ROOT\CLSID to write its class below it, or
 // one that writes under HKEY_USERS\.DEFAULT, that reads CurVer and retires the older program
 // id, that opens a four-deep key that stands, or that needs ProgramFilesDir, each naming its
-// own file; v2 registers its copy (or its next version) under another name and stops after
-// that (its uninstall script does not fit): the registry is exactly as before v2, and v1's
-// uninstaller then takes v1's keys away.
+// own file, or one whose capture is refused (it registers itself, and its unregistration
+// takes what v1 registered); v2 registers its copy (or its next version) under another name
+// and stops after that (its uninstall script does not fit): the registry is exactly as
+// before v2, and v1's uninstaller then takes v1's keys away.
 TEST(StopShort, OverAProgramWithAServerOfAnotherShapeItsRegistrationStays) {
   tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
   const std::string classKey = kClasses + "CLSID\\{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}";
   const std::string usersKey = "HKEY_USERS\\.DEFAULT\\Software\\KvTrialServer";
   const std::string deepKey = "HKEY_CURRENT_USER\\Software\\KvVendor";
+  const std::string otherKey = "HKEY_USERS\\KvTrialOtherUser";
   const struct {
     const char* name;
     const char* dll1;
@@ -660,7 +662,9 @@ TEST(StopShort, OverAProgramWithAServerOfAnotherShapeItsRegistrationStays) {
        {kClasses + "KvCurVer.Server", kClasses + "KvCurVer.Server.1", kClasses + "KvCurVer.Server.2"}},
       {"opens a four-deep key that stands", "kv_deepserver.dll", "kv_deepserver.dll", deepKey,
        deepKey + "\\App\\Settings", "Server", {}},
-      {"needs ProgramFilesDir", "kv_pfserver.dll", "kv_pfserver.dll", classKey, classKey + "\\InprocServer32", "", {}}};
+      {"needs ProgramFilesDir", "kv_pfserver.dll", "kv_pfserver.dll", classKey, classKey + "\\InprocServer32", "", {}},
+      {"whose capture is refused (it registers itself)", "kv_otheruserserver.dll", "kv_otheruserserver.dll", otherKey,
+       otherKey, "Server", {}}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     CleanMachine(disk);
@@ -1629,9 +1633,9 @@ TEST(StopShort, ACompletedMoveKeepsTheInstalledFilesAttributes) {
   CleanMachine(disk);
 }
 
-// Setup killed while a server's registration is captured: the copy of the registry the
-// capture runs against is the run's own, and the next Setup takes it away with the rest of
-// the run.
+// Setup killed while a server's registration is captured: nothing stays in the temporary
+// folder; the copy of the registry the capture runs against is the run's own, and the next
+// Setup takes it away with the rest of the run.
 TEST(StopShort, KilledDuringARegistrationTrialLeavesNoScratchKey) {
   tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
@@ -1643,11 +1647,18 @@ TEST(StopShort, KilledDuringARegistrationTrialLeavesNoScratchKey) {
                                 {{"wcom.dll", Read(tt::ProgramDir() + "kv_waitserver.dll")}});
   const State before = Snapshot({disk.root, p.dir});
   std::string scratch;
-  KillOnceReached(p, [&](DWORD pid) {
-    EXPECT_EQ(WaitForSingleObject(in, 60000), WAIT_OBJECT_0);
-    scratch = "HKEY_USERS\\~kvreg" + std::to_string(pid);
-    EXPECT_TRUE(RegKeyExists(scratch));
-  });
+  const std::string temp = tt::ScratchDir("killed_trial_temp");
+  {
+    // Nothing of the run's stays in the user's temporary folder.
+    setuptest::TempFolder folder(temp);
+    KillOnceReached(p, [&](DWORD pid) {
+      EXPECT_EQ(WaitForSingleObject(in, 60000), WAIT_OBJECT_0);
+      scratch = "HKEY_USERS\\~kvreg" + std::to_string(pid);
+      EXPECT_TRUE(RegKeyExists(scratch));
+    });
+  }
+  const std::vector<std::string> left = setuptest::FilesIn(temp);
+  EXPECT_TRUE(left.empty()) << left[0];
   SetEvent(go);
   const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
   ASSERT_EQ(r.boxes.size(), 1u) << BoxTexts(r);
@@ -1710,12 +1721,13 @@ bool Settled(const std::vector<TRunEntry>& entries, const std::string& path) {
   return true;
 }
 
-enum Writer { kValue = 1, kSection = 2, kSave = 4, kInFolder = 8, kSecondRun = 16 };
+enum Writer { kValue = 1, kSection = 2, kSave = 4, kInFolder = 8, kAtReserved = 16, kFolderAtReserved = 32, kSecondRun = 64 };
 
 // What the other program wrote, to be found after the undo.
 struct OtherWrites {
   int done = 0;
   std::vector<std::string> paths;  // what differs from before the run
+  std::string reserved;            // the name the run had reserved and the other program took
 };
 
 // Makes room on the disk that the run filled, by a shorter fill.bin of the user's.
@@ -1729,6 +1741,8 @@ void MakeRoom(const std::string& fill, OtherWrites& w) {
   CloseHandle(h);
   w.paths.push_back(fill);
 }
+
+std::string lastReserved = "T:\\none";
 
 OtherWrites WriteAsAnotherProgram(int writers, const std::vector<TRunEntry>& entries) {
   OtherWrites w;
@@ -1759,6 +1773,29 @@ OtherWrites WriteAsAnotherProgram(int writers, const std::vector<TRunEntry>& ent
     w.paths.push_back(kFresh + "\\theirs.txt");
     w.done |= kInFolder;
   }
+  // A file (the name in capitals) or a folder at a name of the killed run's batch that the
+  // run had not made yet, in a folder that is there: the last such, not the first, which a
+  // killed process may still make.
+  std::vector<std::string> free;
+  for (const TRunEntry& e : entries)
+    if (e.kind == TRunStep::NewFile && e.ahead && !e.made && !e.making && !Exists(e.path)) free.push_back(e.path);
+  while (!free.empty() && !Exists(ExtractFilePath(free.back()))) free.pop_back();
+  if ((writers & (kAtReserved | kFolderAtReserved)) && free.size() > 1) {
+    const std::string dir = ExtractFilePath(free.back());
+    w.reserved = lastReserved = dir + UpperCase(ExtractFileName(free.back()));
+    if (writers & kFolderAtReserved) {
+      EXPECT_TRUE(CreateDirectoryA(w.reserved.c_str(), nullptr) && tt::WriteFile(w.reserved + "\\data.txt", "theirs"));
+      w.paths.push_back(w.reserved + "\\");
+      w.paths.push_back(w.reserved + "\\data.txt");
+      w.done |= kFolderAtReserved;
+    } else {
+      EXPECT_TRUE(tt::WriteFile(w.reserved, "theirs"));
+      w.paths.push_back(w.reserved);
+      w.done |= kAtReserved;
+    }
+    // Its folder stays with it.
+    w.paths.push_back(dir);
+  }
   return w;
 }
 
@@ -1785,6 +1822,11 @@ void ExpectOtherWritesKept(const OtherWrites& w) {
   if (w.done & kInFolder) {
     EXPECT_EQ(Read(kFresh + "\\theirs.txt"), "theirs");
   }
+  if (w.done & (kAtReserved | kFolderAtReserved)) {
+    EXPECT_EQ(Read(w.reserved + (w.done & kFolderAtReserved ? "\\data.txt" : "")), "theirs");
+    const std::string list = LowerCase(Read(KeptList()));
+    EXPECT_NE(list.find(LowerCase(w.reserved) + "\r\n"), std::string::npos) << list;
+  }
 }
 
 // Files under a ~kv name on the disk that neither the list of kept items nor a log names.
@@ -1803,6 +1845,11 @@ std::string UnnamedScratch(const std::string& dir) {
 // Back to the installed v1 and the user's INI file, before the next round.
 void ResetRound(tt::SmallDisk& disk, unsigned long long room) {
   DeleteFileA((kFresh + "\\theirs.txt").c_str());
+  RemoveDirectoryA(kFresh.c_str());
+  // What the other program put at a name the run had reserved.
+  DeleteFileA((lastReserved + "\\data.txt").c_str());
+  RemoveDirectoryA(lastReserved.c_str());
+  DeleteFileA(lastReserved.c_str());
   RemoveDirectoryA(kFresh.c_str());
   const std::string a = kApp + "\\a.txt", earlier = kApp + "\\a (before Setup).txt";
   if (Exists(earlier)) MoveFileExA(earlier.c_str(), a.c_str(), MOVEFILE_REPLACE_EXISTING);
@@ -1887,11 +1934,11 @@ enum class Recovery { Setup, EarlierUninstaller };
 // Rounds from a seed: the run over v1 stops at its end (the disk full) or is killed at a
 // random step, counted in its journal's entries as the journal folder tells; then another
 // program writes where the run wrote (a value in its registry key, a section in the user's
-// INI file it edited, a save of v1's file it replaced, a file in a folder it made; a second
-// Setup or uninstaller started before the stop, which waits: once the run has ended, a Setup
-// after a kill is let go on and undoes the run, any other is cancelled); then the undo. Each
-// round: the run's changes gone, the other program's writes there, no ~kv file that nothing
-// names.
+// INI file it edited, a save of v1's file it replaced, a file in a folder it made) or where
+// it was to write (a file or a folder at a name its batch reserved); a second Setup or
+// uninstaller started before the stop waits: once the run has ended, a Setup after a kill is
+// let go on and undoes the run, any other is cancelled. Then the undo. Each round: the run's
+// changes gone, the other program's writes there, no ~kv file that nothing names.
 void OtherWritersRounds(Recovery recovery) {
   tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
@@ -1902,6 +1949,12 @@ void OtherWritersRounds(Recovery recovery) {
   InstallEarlier(Earlier::SameFolder);
   StopPlan plan = PlanStop(Stop::Script);
   plan.files.push_back({"fresh.txt", "fresh"});
+  // New files of a batch, spaced out by the wave delay: a kill lands among them.
+  plan.lines += "SET_BG_WAVE_FILE_NAME(none.wav);\r\nSET_BG_WAVE_DELAY(40);\r\n";
+  for (int i = 0; i < 6; ++i) {
+    plan.files.push_back({"n" + std::to_string(i) + ".txt", "n"});
+    plan.list += "|" + plan.files.back().first;
+  }
   const std::string op = "SET_PERFORM_INIFILE_OP(" + kUserIni + "|Run|App|<InstallDir>|Create|Remove);\r\n";
   const Package p = MakePackage("others", 2, kApp, plan.list, plan.lines + op, plan.files);
   // A folder the run makes, with a file of its own.
@@ -1917,7 +1970,7 @@ void OtherWritersRounds(Recovery recovery) {
     const State before = Snapshot({disk.root, p.dir});
     const bool kill = round > 0 && random() % 4 != 0;
     const size_t at = steps ? 1 + random() % steps : 0;
-    const int writers = 1 + int(random() % 31);
+    const int writers = 1 + int(random() % 127);
     const bool secondSetup = random() % 2 == 0;
     OtherWrites w;
     tt::Process second;
@@ -2003,6 +2056,58 @@ void OtherWritersRounds(Recovery recovery) {
 TEST(StopShort, OtherWritersKeepTheirWritesThroughAnUndoBySetup) { OtherWritersRounds(Recovery::Setup); }
 TEST(StopShort, OtherWritersKeepTheirWritesThroughAnUndoByTheEarlierUninstaller) {
   OtherWritersRounds(Recovery::EarlierUninstaller);
+}
+
+// Killed with 7 of the batch's files in place over v1; then another program writes a file at
+// a name the batch had reserved, one at a reserved name in another case, and makes a folder
+// at a third. The recovery, by the next Setup or by v1's uninstaller, keeps all three and
+// lists them; everything else is as before the run.
+TEST(StopShort, WhatAnotherProgramPutsAtAReservedNameIsKeptAndListed) {
+  tt::SmallDisk disk('T', 12 << 20);
+  KV_NEED_DISK(disk);
+  tt::SmallDisk runs('R', 4 << 20);
+  KV_NEED_DISK(runs);
+  const std::string file = kApp + "\\k100.txt", other = kApp + "\\K101.TXT", folder = kApp + "\\k102.txt";
+  for (const AfterKill after : {AfterKill::NewSetup, AfterKill::EarlierUninstaller}) {
+    SCOPED_TRACE(after == AfterKill::NewSetup ? "by Setup" : "by v1's uninstaller");
+    CleanMachine(disk);
+    ASSERT_TRUE(runs.Empty());
+    InstallEarlier(Earlier::SameFolder);
+    const Package p = KilledPackage();
+    const State before = Snapshot({disk.root, p.dir});
+    KillDuringCopy(p, 7);
+    const std::string journals = RunJournals();
+    ASSERT_NE(journals.find(file + "\t"), std::string::npos);
+    ASSERT_FALSE(Exists(file) || Exists(other) || Exists(folder));
+    ASSERT_TRUE(tt::WriteFile(file, "theirs") && tt::WriteFile(other, "theirs too"));
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) && tt::WriteFile(folder + "\\data.txt", "their data"));
+    std::string box;
+    if (after == AfterKill::NewSetup) {
+      const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
+      ASSERT_EQ(r.boxes.size(), 1u) << BoxTexts(r);
+      box = r.boxes[0].text;
+    } else {
+      const std::vector<std::string> boxes = RecoverByEarlierUninstaller();
+      ASSERT_GE(boxes.size(), 1u);
+      box = boxes[0];
+    }
+    EXPECT_NE(box.find("did not end"), std::string::npos) << box;
+    EXPECT_NE(box.find("3 items"), std::string::npos) << box;
+    EXPECT_NE(box.find(KeptList()), std::string::npos) << box;
+    EXPECT_EQ(Read(file), "theirs");
+    EXPECT_EQ(Read(other), "theirs too");
+    EXPECT_EQ(Read(folder + "\\data.txt"), "their data");
+    const std::string list = LowerCase(Read(KeptList()));
+    for (const std::string& kept : {file, other, folder})
+      EXPECT_NE(list.find(LowerCase(kept) + "\r\n"), std::string::npos) << kept << " in " << list;
+    const std::string diff = Differences(before, Snapshot({disk.root, p.dir}),
+                                         {file, other, folder + "\\", folder + "\\data.txt"});
+    EXPECT_TRUE(diff.empty()) << diff;
+    EXPECT_EQ(RunJournals(), "");
+    DeleteFileA(KeptList().c_str());
+    UninstallEarlier(kApp);
+  }
+  CleanMachine(disk);
 }
 
 // A new file's mark, given by the handle that wrote it, holds only until the run writes the

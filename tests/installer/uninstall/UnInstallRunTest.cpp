@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 
+#include "../runtime/DamagedJournal.h"
 #include "Common.h"
 #include "Files.h"
 #include "RegOp.h"
@@ -207,19 +208,8 @@ TEST(UnInstallRun, AJournalDamagedBeforeItsEndIsToldAndKept) {
   const std::string before = in.root + "\\before.txt", after = in.root + "\\after.txt";
   tt::WriteFile(before, "the run's");
   tt::WriteFile(after, "the run's");
-  std::string path;
-  {
-    TRunJournal journal;
-    ASSERT_TRUE(journal.Open(RunJournalFolder()));
-    path = journal.Path();
-    TRunEntry e;
-    e.path = before;
-    ASSERT_TRUE(journal.Append(e));
-    ASSERT_TRUE(journal.AppendLines(CheckedLine({"E", "*", ""})));
-    e.path = after;
-    ASSERT_TRUE(journal.Append(e));
-    journal.Close();
-  }
+  const std::string path = WriteDamagedJournal(RunJournalFolder(), before, after);
+  ASSERT_FALSE(path.empty());
   const RunResult r = RunUninstaller(in.exe);
   ASSERT_EQ(r.boxes.size(), 2u);
   EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;

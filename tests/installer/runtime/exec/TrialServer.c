@@ -10,8 +10,11 @@
    LOOPS_MAIN crash or hang in DllRegisterServer (setting the event KvHangServerIn first),
    or loop in DllMain. HOLDS_REAL: a call that finds the volatile key
    HKCU\Software\KvHoldRegistration (which no saved copy of the registry holds) first sets
-   the event KvHoldServerIn and waits for KvHoldServerGo. Each names its own file;
-   unregistering takes its keys away. */
+   the event KvHoldServerIn and waits for KvHoldServerGo. EXITS ends its process with code 0
+   after its write; FAILS adds a byte to the file <its file>.calls at each registration and
+   returns E_FAIL after its write; SPAWNS starts a process (rundll32 on its KvLater, handles
+   inherited) that waits for KvSpawnGo, then writes HKCU\Software\KvSpawned and sets
+   KvSpawnDone. Each names its own file; unregistering takes its keys away. */
 #include <windows.h>
 #include <ole2.h>
 
@@ -60,6 +63,33 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void) {
       if (in) CloseHandle(in);
       if (go) CloseHandle(go);
     }
+  }
+#endif
+#ifdef FAILS
+  {
+    char calls[MAX_PATH + 8];
+    HANDLE f;
+    DWORD written;
+    lstrcpyA(calls, path);
+    lstrcatA(calls, ".calls");
+    f = CreateFileA(calls, FILE_APPEND_DATA, FILE_SHARE_READ, NULL, OPEN_ALWAYS, 0, NULL);
+    if (f != INVALID_HANDLE_VALUE) {
+      WriteFile(f, "x", 1, &written, NULL);
+      CloseHandle(f);
+    }
+  }
+#endif
+#ifdef SPAWNS
+  {
+    char command[2 * MAX_PATH];
+    STARTUPINFOA si;
+    PROCESS_INFORMATION pi;
+    ZeroMemory(&si, sizeof si);
+    si.cb = sizeof si;
+    wsprintfA(command, "rundll32.exe \"%s\",KvLater", path);
+    if (!CreateProcessA(NULL, command, NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) return E_FAIL;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
   }
 #endif
 #if defined(CRASHES)
@@ -141,8 +171,27 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void) {
 #endif
   ok = SetText(HKEY_USERS, KV_USERS_KEY, "Server", path);
 #endif
+#ifdef EXITS
+  ExitProcess(0);
+#endif
+#ifdef FAILS
+  return E_FAIL;
+#endif
   return ok ? S_OK : E_FAIL;
 }
+
+#ifdef SPAWNS
+__declspec(dllexport) void CALLBACK KvLater(HWND wnd, HINSTANCE self, LPSTR line, int show) {
+  HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, "KvSpawnGo"), done = OpenEventA(EVENT_MODIFY_STATE, FALSE, "KvSpawnDone");
+  (void)wnd;
+  (void)self;
+  (void)line;
+  (void)show;
+  if (go) WaitForSingleObject(go, 60000);
+  SetText(HKEY_CURRENT_USER, "Software\\KvSpawned", "Later", "1");
+  if (done) SetEvent(done);
+}
+#endif
 
 __declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer(void) {
 #if defined(CURVER)
