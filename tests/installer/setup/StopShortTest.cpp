@@ -1052,6 +1052,19 @@ std::string Answer(DWORD pid, const std::string& button) {
   return text;
 }
 
+// A Setup that undid a killed run: its box says so; then its wizard, which the user leaves.
+void RecoveredThenLeft(tt::Process& setup) {
+  const std::string told = Answer(setup.pid, "OK");
+  EXPECT_NE(told.find("did not end"), std::string::npos) << told;
+  const HWND wizard = tt::WaitForWindow(".SDialog_Class_Name.", "", 20000, setup.pid);
+  ASSERT_TRUE(wizard);
+  tt::CloseWindowNow(wizard);
+  const HWND ask = tt::WaitForWindow("TExitSetupForm", "", 10000, setup.pid);
+  ASSERT_TRUE(ask);
+  tt::ClickButton(ask, "E&xit Setup");
+  EXPECT_GE(tt::WaitExit(setup, 30000), 0);
+}
+
 // Version 2 of the killed package whole over v1 in its folder, removable through its entry.
 void ExpectWholeAndRemovable(int files) {
   EXPECT_EQ(Read(kApp + "\\a.txt"), "alpha of version 2");
@@ -1142,16 +1155,7 @@ TEST(StopShort, TwoRunsAtOnceTakeTurns) {
       const HWND told = tt::WaitForWindow("KMsgBox", "", 30000, u.pid);
       ASSERT_TRUE(told);
       setuptest::Wizard again(p.exe, [&](DWORD pid) {
-        WaitsForTheOther(pid, [&] {
-          EXPECT_NE(Answer(u.pid, "OK").find("did not end"), std::string::npos);
-          const HWND wizard = tt::WaitForWindow(".SDialog_Class_Name.", "", 20000, u.pid);
-          ASSERT_TRUE(wizard);
-          tt::CloseWindowNow(wizard);
-          const HWND ask = tt::WaitForWindow("TExitSetupForm", "", 10000, u.pid);
-          ASSERT_TRUE(ask);
-          tt::ClickButton(ask, "E&xit Setup");
-          EXPECT_GE(tt::WaitExit(u, 30000), 0);
-        });
+        WaitsForTheOther(pid, [&] { RecoveredThenLeft(u); });
       });
       ASSERT_TRUE(again.wnd);
       EXPECT_EQ(WalkToFinish(again), 0);
@@ -1912,15 +1916,7 @@ void CancelSecondRun(tt::Process& second) {
 void RecoverBySecondSetup(tt::Process& second) {
   const HWND box = WaitingBox(second.pid, 5000);
   ASSERT_TRUE(box && PressWaiting(box, "Retry"));
-  const std::string told = Answer(second.pid, "OK");
-  EXPECT_NE(told.find("did not end"), std::string::npos) << told;
-  const HWND wizard = tt::WaitForWindow(".SDialog_Class_Name.", "", 20000, second.pid);
-  ASSERT_TRUE(wizard);
-  tt::CloseWindowNow(wizard);
-  const HWND ask = tt::WaitForWindow("TExitSetupForm", "", 10000, second.pid);
-  ASSERT_TRUE(ask);
-  tt::ClickButton(ask, "E&xit Setup");
-  EXPECT_GE(tt::WaitExit(second, 30000), 0);
+  RecoveredThenLeft(second);
 }
 
 unsigned long long EnvNumber(const char* name, unsigned long long otherwise) {
