@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -239,28 +238,40 @@ bool ReadIndex(const std::string& text, size_t& index) {
 
 const size_t kNoEntry = size_t(-1);
 
-// The entry that journal entry number `index` is, or null.
-TRunEntry* Numbered(size_t index, const std::vector<size_t>& numbers, std::vector<TRunEntry>& entries) {
-  return index < numbers.size() && numbers[index] != kNoEntry ? &entries[numbers[index]] : nullptr;
+// What a reader keeps: per journal entry number, its entry (or none), and the entries whose
+// file state a line gave since the last line that voided such states.
+struct TReading {
+  std::vector<size_t> numbers;
+  std::vector<size_t> marked;
+};
+
+// The entry that journal entry number `index` is, or null; a file state given to it is noted.
+TRunEntry* Numbered(size_t index, TReading& r, std::vector<TRunEntry>& entries) {
+  if (index >= r.numbers.size() || r.numbers[index] == kNoEntry) return nullptr;
+  r.marked.push_back(r.numbers[index]);
+  return &entries[r.numbers[index]];
 }
 
 // Gives the after-state of an after-line to its entry; false when the line is not whole.
-bool ReadAfter(const std::vector<std::string>& fields, const std::vector<size_t>& numbers,
-               std::vector<TRunEntry>& entries) {
+bool ReadAfter(const std::vector<std::string>& fields, TReading& r, std::vector<TRunEntry>& entries) {
   const char kind = fields[1].size() > 1 ? fields[1][1] : 0;
   if (kind == kFilesVoid) {
     if (fields[1].size() != 2 || !fields[2].empty()) return false;
-    for (TRunEntry& e : entries)
+    // Only the entries a line gave a state since the last such line can have one.
+    for (size_t i : r.marked) {
+      TRunEntry& e = entries[i];
       if ((e.kind == TRunStep::NewFile || e.kind == TRunStep::Aside) && !Dropped(e)) {
         e.made = e.made || e.fileAfter;
         e.fileAfter = false;
       }
+    }
+    r.marked.clear();
     return true;
   }
   size_t index = 0;
   std::string blob;
   if (fields[1].size() < 2 || !ReadIndex(fields[1].substr(2), index) || !ReadHexText(fields[2], blob)) return false;
-  TRunEntry* e = Numbered(index, numbers, entries);
+  TRunEntry* e = Numbered(index, r, entries);
   if (!e) return false;
   if (kind == kFailures && blob.size() == 1) {
     e->failures = static_cast<unsigned char>(blob[0]);
@@ -294,8 +305,7 @@ bool ReadAfter(const std::vector<std::string>& fields, const std::vector<size_t>
 
 // A hidden line: an INI value becomes an entry; a replaced file's after-state goes to its
 // entry. One of a kind not known here is passed over, as an older reader passes over all.
-bool ReadHidden(const std::vector<std::string>& fields, std::vector<size_t>& numbers,
-                std::vector<TRunEntry>& entries) {
+bool ReadHidden(const std::vector<std::string>& fields, TReading& r, std::vector<TRunEntry>& entries) {
   std::string blob;
   std::vector<std::string> texts;
   if (!ReadHexText(fields[2], blob)) return false;
@@ -303,9 +313,9 @@ bool ReadHidden(const std::vector<std::string>& fields, std::vector<size_t>& num
   if (kind == kAsideAfter) {
     size_t index = 0;
     if (!Unpack(blob, texts) || texts.size() != 2 || !ReadIndex(texts[0], index)) return false;
-    TRunEntry* e = Numbered(index, numbers, entries);
+    TRunEntry* e = Numbered(index, r, entries);
     if (!e || e->kind != TRunStep::Aside || !ReadMark(texts[1], *e)) return false;
-    numbers.push_back(kNoEntry);
+    r.numbers.push_back(kNoEntry);
     return true;
   }
   if (kind == kIniValue) {
@@ -321,7 +331,7 @@ bool ReadHidden(const std::vector<std::string>& fields, std::vector<size_t>& num
     e.set = texts[4];
     e.had = texts[5][0] == '1';
     e.setHas = texts[5][1] == '1';
-    numbers.push_back(entries.size());
+    r.numbers.push_back(entries.size());
     entries.push_back(std::move(e));
     return true;
   }
@@ -331,7 +341,7 @@ bool ReadHidden(const std::vector<std::string>& fields, std::vector<size_t>& num
     e.kind = TRunStep::ComAgain;
     e.path = texts[0];
     e.other = texts[1];
-    numbers.push_back(entries.size());
+    r.numbers.push_back(entries.size());
     entries.push_back(std::move(e));
     return true;
   }
@@ -340,11 +350,11 @@ bool ReadHidden(const std::vector<std::string>& fields, std::vector<size_t>& num
     TRunEntry e;
     e.kind = TRunStep::ComServer;
     e.path = blob;
-    numbers.push_back(entries.size());
+    r.numbers.push_back(entries.size());
     entries.push_back(std::move(e));
     return true;
   }
-  numbers.push_back(kNoEntry);
+  r.numbers.push_back(kNoEntry);
   return true;
 }
 
@@ -418,9 +428,9 @@ size_t JournalEntriesIn(const std::string& lines) {
 namespace {
 
 // One line after the header: false when it is damaged.
-bool ReadLine(const std::vector<std::string>& fields, std::vector<size_t>& numbers, std::vector<TRunEntry>& entries) {
-  if (IsAfterLine(fields)) return ReadAfter(fields, numbers, entries);
-  if (IsHiddenLine(fields)) return ReadHidden(fields, numbers, entries);
+bool ReadLine(const std::vector<std::string>& fields, TReading& r, std::vector<TRunEntry>& entries) {
+  if (IsAfterLine(fields)) return ReadAfter(fields, r, entries);
+  if (IsHiddenLine(fields)) return ReadHidden(fields, r, entries);
   if (fields.size() != 3 || fields[0].size() != 1 || !KnownStep(fields[0][0])) return false;
   TRunEntry e;
   e.kind = TRunStep(fields[0][0]);
@@ -440,7 +450,7 @@ bool ReadLine(const std::vector<std::string>& fields, std::vector<size_t>& numbe
   if (e.kind != TRunStep::Completing && e.kind != TRunStep::RegKey && e.kind != TRunStep::RegValue && e.path.empty())
     return false;
   if ((e.kind == TRunStep::Aside || e.kind == TRunStep::PendingRename) && e.other.empty()) return false;
-  numbers.push_back(entries.size());
+  r.numbers.push_back(entries.size());
   entries.push_back(std::move(e));
   return true;
 }
@@ -450,7 +460,7 @@ bool ReadLine(const std::vector<std::string>& fields, std::vector<size_t>& numbe
 bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries, size_t* damaged) {
   entries.clear();
   if (damaged) *damaged = 0;
-  std::vector<size_t> numbers;  // per journal entry number, its entry (or none)
+  TReading reading;
   std::vector<std::string> fields;
   bool header = false;
   size_t line = 0;
@@ -465,7 +475,7 @@ bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries, size
       header = true;
       continue;
     }
-    if (header && checked && ReadLine(fields, numbers, entries)) continue;
+    if (header && checked && ReadLine(fields, reading, entries)) continue;
     // Whole lines after the damage may hold changes.
     if (damaged && bytes.find('\n', at) != std::string::npos) *damaged = line;
     break;

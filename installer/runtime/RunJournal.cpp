@@ -512,8 +512,6 @@ std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries, s
   return left;
 }
 
-std::string RunJournalFolder() { return GetWindowsDir(true) + "Kelvane Runs"; }
-
 std::string EarlierFileName(const std::string& path) {
   const std::string name = ExtractFileName(path);
   const size_t dot = name.rfind('.');

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Common.h"
 #include "RecordLines.h"
 
 // After this many failed undos in a row a step is given up: told once more and dropped.
@@ -91,8 +92,6 @@ std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries,
 // A free name beside `path` for a new file, ~kv<pid>_<n>.tmp.
 std::string FreshFileName(const std::string& path, unsigned& counter);
 
-// The folder every Setup and uninstaller looks in: "Kelvane Runs" in the Windows folder.
-std::string RunJournalFolder();
 
 // Adds the outcome's kept items, under the time, to the list in `folder` that the user reads
 // ("Kept.txt", beside the journals, or "Kept (2).txt" and on while another program holds it)
