@@ -90,9 +90,9 @@ bool AsLeft(const std::string& path, const TRunEntry& e) {
   return ReadFileMark(path, size, written) && size == e.fileSize && written == e.fileWritten;
 }
 
-// Whether what stands at a new file's path is the run's: made by it by the journal's word, or
-// what the run would have made there. An entry written just before its change is the run's
-// once anything is there.
+// Whether what stands at a new file's path (or a fresh name) is the run's: made by it by the
+// journal's word, or what the run would have made there. An entry written just before its
+// change is the run's once anything is there.
 bool RunsNewFile(const TRunEntry& e) {
   if (!e.ahead || e.made) return true;
   uint64_t size = 0, written = 0;
@@ -272,6 +272,13 @@ std::string RunUndoBoxText(const TUndoOutcome& o, const TUndoTexts& t) {
   text += text.empty() ? kept.substr(kept.empty() ? 0 : 6) : kept;
   return text;
 }
+std::string UntakenJournalsText(const TRecovery& recovery, const std::string& program) {
+  std::string text = "An earlier Setup run on this computer did not end, and its record cannot be read:<p>";
+  for (const std::string& journal : recovery.untaken) text += "<p>" + journal;
+  return text + "<p><p>" + program + " has changed nothing and stops: it would work over what that run left. "
+                "Close the program that holds the record, then start " + program + " again.";
+}
+
 const char* const kKeptWrittenText = "Kept, changed since Setup wrote it: ";
 const char* const kEarlierFileText = "; the earlier file is now ";
 const char* const kSamePackageFileText = "; it is one file with the package's file, which changed with it: ";
@@ -319,7 +326,7 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
       DeleteOrSchedule(e.path, outcome);
       break;
     case TRunStep::Fresh:
-      if (IsFolder(e.path)) outcome.kept.push_back(kKeptNotMadeText + e.path);
+      if (IsFolder(e.path) || (Exists(e.path) && !RunsNewFile(e))) outcome.kept.push_back(kKeptNotMadeText + e.path);
       else DeleteOrSchedule(e.path, outcome);
       break;
     case TRunStep::Aside: {
@@ -476,10 +483,12 @@ bool KeepUndone(const std::string& folder, const std::vector<TRunEntry>& left) {
     // program wrote since.
     const bool after = e.keyAfter || e.valueAfter || e.fileAfter || (e.kind == TRunStep::NewFile && e.made);
     const bool making = e.kind == TRunStep::NewFile && e.making && !e.made;
+    const bool fresh = e.kind == TRunStep::Fresh && e.ahead && !e.making;
     if (e.failures > 0)
       failures += JournalFailuresLine(journal.Entries(), e.failures);
     if (!journal.Append(e) || (after && !journal.AppendLines(JournalAfterLine(journal.Entries() - 1, e))) ||
-        (making && !journal.AppendLines(JournalMakingLine(journal.Entries() - 1)))) {
+        (making && !journal.AppendLines(JournalMakingLine(journal.Entries() - 1))) ||
+        (fresh && !journal.AppendLines(JournalFreshLine(journal.Entries() - 1, e.made)))) {
       journal.Remove();
       return false;
     }
@@ -718,11 +727,27 @@ TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& ru
   } while (FindNextFileA(find, &found));
   FindClose(find);
   std::sort(names.begin(), names.end());
+  // Every journal is taken before any is undone: one that cannot be (held by another program,
+  // no access) may hold changes made before the others', so nothing is undone, and the run
+  // that recovers stops before its first change. No run holds its journal meanwhile: each
+  // takes the run lock first.
+  std::vector<std::pair<std::string, HANDLE>> files;
   for (const std::string& path : names) {
-    // A run that still goes holds its journal: it cannot be opened without sharing.
     const HANDLE file =
         CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) continue;
+    const DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE) files.push_back({path, file});
+    // One gone since the search holds nothing.
+    else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+      recovery.untaken.push_back(path + ": " + Trim(SystemErrorText(error)));
+  }
+  if (!recovery.untaken.empty()) {
+    for (const auto& taken : files) CloseHandle(taken.second);
+    return recovery;
+  }
+  for (const auto& taken : files) {
+    const std::string& path = taken.first;
+    const HANDLE file = taken.second;
     std::string bytes;
     std::vector<TRunEntry> entries;
     size_t damaged = 0;

@@ -393,14 +393,23 @@ TEST(RunJournal, ReleaseLeavesAHeldAsideFileToTheRestart) {
   MoveFileExA(b.c_str(), nullptr, 0);
 }
 
-// A journal that its run holds is left alone; once its run is gone (killed: the handle closes,
-// the file stays), the next recovery undoes it and deletes it.
-TEST(RunJournal, RecoveryUndoesOnlyTheJournalsNoRunHolds) {
+// A journal that cannot be taken (held open) stops the recovery before it undoes anything,
+// another run's journal that can be taken too, and is named; once it is let go (killed: the
+// handle closes, the file stays), the next recovery undoes both and deletes them.
+TEST(RunJournal, RecoveryUndoesNothingWhileAJournalCannotBeTaken) {
   const std::string dir = systest::Scratch("journal_recover");
   const std::string folder = dir + "Runs", app = dir + "App", file = app + "\\a.txt", aside = app + "\\~kv9_1.tmp";
+  const std::string other = app + "\\other.txt";
   CreateDirectoryA(app.c_str(), nullptr);
   Write(file, "earlier");
   std::string journalPath;
+  {
+    TRunJournal earlier;
+    ASSERT_TRUE(earlier.Open(folder));
+    ASSERT_TRUE(earlier.Append(Entry(TRunStep::NewFile, other)));
+    Write(other, "the earlier run's");
+    earlier.Close();
+  }
   {
     TRunJournal journal;
     ASSERT_TRUE(journal.Open(folder));
@@ -409,9 +418,14 @@ TEST(RunJournal, RecoveryUndoesOnlyTheJournalsNoRunHolds) {
     ASSERT_TRUE(MoveFileA(file.c_str(), aside.c_str()));
     ASSERT_TRUE(journal.Append(Entry(TRunStep::NewFile, file)));
     Write(file, "the run's");
-    // Held: not undone.
-    EXPECT_EQ(RecoverUnfinishedRuns(folder).runs, 0);
+    // Held: nothing undone, the held one named with its reason.
+    const TRecovery held = RecoverUnfinishedRuns(folder);
+    EXPECT_EQ(held.runs, 0);
+    ASSERT_EQ(held.untaken.size(), 1u);
+    EXPECT_EQ(held.untaken[0].find(journalPath + ": "), 0u) << held.untaken[0];
+    EXPECT_NE(UntakenJournalsText(held, "Setup").find(journalPath), std::string::npos);
     EXPECT_EQ(Read(file), "the run's");
+    EXPECT_EQ(Read(other), "the earlier run's");
   }
   // The run is killed before its last line is whole (the handle closed, the file stays).
   {
@@ -424,9 +438,11 @@ TEST(RunJournal, RecoveryUndoesOnlyTheJournalsNoRunHolds) {
   }
   ASSERT_TRUE(systest::Exists(journalPath));
   const TRecovery recovery = RecoverUnfinishedRuns(folder);
-  EXPECT_EQ(recovery.runs, 1);
+  EXPECT_EQ(recovery.runs, 2);
+  EXPECT_TRUE(recovery.untaken.empty());
   EXPECT_FALSE(recovery.outcome.restart);
   EXPECT_EQ(Read(file), "earlier");
+  EXPECT_FALSE(systest::Exists(other));
   EXPECT_FALSE(systest::Exists(aside));
   EXPECT_FALSE(systest::Exists(journalPath));
   EXPECT_EQ(RecoverUnfinishedRuns(folder).runs, 0);
@@ -1273,6 +1289,10 @@ TEST(RunJournal, RecoveryTakesAwayOnlyWhatTheRunMade) {
       {"an older journal's file", TRunStep::NewFile, false, false, false, false, "the run's", false},
       {"an older journal's name, a folder now", TRunStep::NewFile, false, false, false, false, nullptr, true},
       {"a fresh name, a folder now", TRunStep::Fresh, false, false, false, false, nullptr, true},
+      {"a fresh name the run made", TRunStep::Fresh, true, false, true, false, "the run's", false},
+      {"a fresh name, made and killed before it said so", TRunStep::Fresh, true, true, false, false, "", false},
+      {"a fresh name, another program's file", TRunStep::Fresh, true, true, false, false, "theirs", true},
+      {"a fresh name the run could not make", TRunStep::Fresh, true, false, false, false, "", true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1289,10 +1309,13 @@ TEST(RunJournal, RecoveryTakesAwayOnlyWhatTheRunMade) {
       TRunJournal journal;
       ASSERT_TRUE(journal.Open(folder));
       ASSERT_TRUE(journal.Append(e));
-      if (row.making) {
+      // A fresh name's entry says that the run makes its file; a line after it whether it did.
+      if (row.kind == TRunStep::Fresh && row.ahead && !row.making) {
+        ASSERT_TRUE(journal.AppendLines(JournalFreshLine(0, row.made)));
+      } else if (row.making) {
         ASSERT_TRUE(journal.AppendLines(JournalMakingLine(0)));
       }
-      if (row.made) {
+      if (row.made && row.kind == TRunStep::NewFile) {
         ASSERT_TRUE(journal.AppendLines(JournalAfterLine(0, e)));
       }
       // Killed here.
