@@ -125,9 +125,10 @@ const char kFailures = 'f';
 // folder's name either) and the kind, the data in the third field: an older reader takes each
 // for a folder and leaves it, and numbers the entries as a new one does. The after-state of
 // a replaced file, one value of an INI file the run edited, a server registered by its own
-// call, and one of what was there to register again after an undo.
+// call, one of what was there to register again after an undo, and whether the run made the
+// file at a fresh name.
 const char kHidden = '?';
-const char kAsideAfter = 'a', kIniValue = 'I', kComServer = 'C', kComAgain = 'G';
+const char kAsideAfter = 'a', kIniValue = 'I', kComServer = 'C', kComAgain = 'G', kFreshState = 'r';
 
 bool IsAfterLine(const std::vector<std::string>& fields) {
   return fields.size() == 3 && fields[0].size() == 1 && fields[0][0] == char(TRunStep::FolderThere) &&
@@ -318,6 +319,18 @@ bool ReadHidden(const std::vector<std::string>& fields, TReading& r, std::vector
     r.numbers.push_back(kNoEntry);
     return true;
   }
+  if (kind == kFreshState) {
+    size_t index = 0;
+    if (!Unpack(blob, texts) || texts.size() != 2 || !ReadIndex(texts[0], index) ||
+        (texts[1] != "m" && texts[1] != "x"))
+      return false;
+    TRunEntry* e = Numbered(index, r, entries);
+    if (!e || e->kind != TRunStep::Fresh) return false;
+    e->made = texts[1] == "m";
+    e->making = false;
+    r.numbers.push_back(kNoEntry);
+    return true;
+  }
   if (kind == kIniValue) {
     TRunEntry e;
     e.kind = TRunStep::IniValue;
@@ -376,7 +389,7 @@ std::string JournalLine(const TRunEntry& entry) {
   std::string other;
   if (entry.kind == TRunStep::RegKey && entry.key) other = HexText(SnapshotBytes(*entry.key));
   else if (entry.kind == TRunStep::RegValue && entry.value) other = HexText(SnapshotBytes(*entry.value));
-  else if (entry.kind == TRunStep::NewFile) other = AheadField(entry);
+  else if (entry.kind == TRunStep::NewFile || entry.kind == TRunStep::Fresh) other = AheadField(entry);
   else other = Escape(entry.other);
   return CheckedLine({std::string(1, char(entry.kind)), Escape(entry.path), other});
 }
@@ -411,6 +424,10 @@ std::string JournalMakingLine(size_t index) {
   return AfterLine(kFileAfter, std::to_string(index), HexText(Bytes64(kMaking, kMaking)));
 }
 
+std::string JournalFreshLine(size_t index, bool made) {
+  return HiddenLine(kFreshState, Pack({std::to_string(index), made ? "m" : "x"}));
+}
+
 std::string JournalFailuresLine(size_t index, int failures) {
   return AfterLine(kFailures, std::to_string(index), HexText(std::string(1, char(std::min(failures, 255)))));
 }
@@ -441,8 +458,10 @@ bool ReadLine(const std::vector<std::string>& fields, TReading& r, std::vector<T
     if (e.kind == TRunStep::RegKey) e.key = ReadKeySnapshot(blob);
     else e.value = ReadValueSnapshot(blob);
     if (!e.key && !e.value) return false;
-  } else if (e.kind == TRunStep::NewFile) {
+  } else if (e.kind == TRunStep::NewFile || e.kind == TRunStep::Fresh) {
     if (!ReadAheadField(fields[2], e)) return false;
+    // A fresh name's entry goes right before the run makes its file.
+    e.making = e.kind == TRunStep::Fresh && e.ahead;
   } else if (!Unescape(fields[2], e.other)) {
     return false;
   }

@@ -87,6 +87,9 @@ std::string JournalDroppedLine(size_t index);
 // written ahead of it: an empty file there without a later line is the run's (made, killed
 // before it said so). An earlier reader keeps whatever stands there.
 std::string JournalMakingLine(size_t index);
+// The line that says whether the run made the file at the fresh name of its entry number
+// `index`, whose entry went right before: numbered as an entry, as every hidden line is.
+std::string JournalFreshLine(size_t index, bool made);
 // The line that gives how often the undo of entry number `index` has failed.
 std::string JournalFailuresLine(size_t index, int failures);
 // How many of `lines` are numbered as entries (every line but an after-line).

@@ -90,9 +90,9 @@ bool AsLeft(const std::string& path, const TRunEntry& e) {
   return ReadFileMark(path, size, written) && size == e.fileSize && written == e.fileWritten;
 }
 
-// Whether what stands at a new file's path is the run's: made by it by the journal's word, or
-// what the run would have made there. An entry written just before its change is the run's
-// once anything is there.
+// Whether what stands at a new file's path (or a fresh name) is the run's: made by it by the
+// journal's word, or what the run would have made there. An entry written just before its
+// change is the run's once anything is there.
 bool RunsNewFile(const TRunEntry& e) {
   if (!e.ahead || e.made) return true;
   uint64_t size = 0, written = 0;
@@ -326,7 +326,7 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
       DeleteOrSchedule(e.path, outcome);
       break;
     case TRunStep::Fresh:
-      if (IsFolder(e.path)) outcome.kept.push_back(kKeptNotMadeText + e.path);
+      if (IsFolder(e.path) || (Exists(e.path) && !RunsNewFile(e))) outcome.kept.push_back(kKeptNotMadeText + e.path);
       else DeleteOrSchedule(e.path, outcome);
       break;
     case TRunStep::Aside: {
@@ -483,10 +483,12 @@ bool KeepUndone(const std::string& folder, const std::vector<TRunEntry>& left) {
     // program wrote since.
     const bool after = e.keyAfter || e.valueAfter || e.fileAfter || (e.kind == TRunStep::NewFile && e.made);
     const bool making = e.kind == TRunStep::NewFile && e.making && !e.made;
+    const bool fresh = e.kind == TRunStep::Fresh && e.ahead && !e.making;
     if (e.failures > 0)
       failures += JournalFailuresLine(journal.Entries(), e.failures);
     if (!journal.Append(e) || (after && !journal.AppendLines(JournalAfterLine(journal.Entries() - 1, e))) ||
-        (making && !journal.AppendLines(JournalMakingLine(journal.Entries() - 1)))) {
+        (making && !journal.AppendLines(JournalMakingLine(journal.Entries() - 1))) ||
+        (fresh && !journal.AppendLines(JournalFreshLine(journal.Entries() - 1, e.made)))) {
       journal.Remove();
       return false;
     }

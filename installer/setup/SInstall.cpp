@@ -332,9 +332,10 @@ bool TInstallRun::ContinueInCopy(const std::string& path) {
   const std::string fresh = record.FreshName(path);
   if (RecordBroken()) return false;
   DWORD reason = 0;
-  if (!CopyFileA(path.c_str(), fresh.c_str(), FALSE)) {
+  // Over the run's own empty file at the fresh name.
+  if (fresh.empty() || !CopyFileA(path.c_str(), fresh.c_str(), FALSE)) {
     reason = GetLastError();
-    DeleteFileA(fresh.c_str());
+    if (!fresh.empty()) DeleteFileA(fresh.c_str());
   } else if (!record.ReplaceWith(path, fresh, true)) {
     if (RecordBroken()) return false;
     reason = GetLastError();

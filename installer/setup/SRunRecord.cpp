@@ -328,8 +328,35 @@ bool TRunRecord::PutBack(const std::string& path) {
 bool TRunRecord::NoteUsedUp(const std::string& packageFile) { return NoteStep(TRunStep::UsedUp, packageFile); }
 
 std::string TRunRecord::FreshName(const std::string& path) {
-  const std::string name = AsideName(path);
-  return NoteStep(TRunStep::Fresh, name) ? name : std::string();
+  for (int tries = 0; tries < 8; ++tries) {
+    TRunEntry e;
+    e.kind = TRunStep::Fresh;
+    e.path = AsideName(path);
+    e.ahead = OpenJournal();
+    e.making = e.ahead;
+    if (!Note(e)) break;
+    // Made here, empty, by a create that fails where one is there: what else stands at the
+    // name is another program's. The journal says which.
+    TStep& step = steps_.back();
+    const HANDLE file =
+        CreateFileA(e.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    step.entry.making = false;
+    step.entry.made = !error;
+    if (step.line != kNoLine && !journal_.Put(JournalFreshLine(step.line, !error))) {
+      broken_ = true;
+      if (!error) DeleteFileA(e.path.c_str());
+      break;
+    }
+    if (!error) return e.path;
+    DropLastStep();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      SetLastError(error);
+      break;
+    }
+  }
+  return std::string();
 }
 
 bool TRunRecord::ReplaceWith(const std::string& path, const std::string& fresh, bool keepsWriting) {

@@ -58,8 +58,8 @@ class TRunRecord {
   // `keepsWriting`: the run goes on writing the file until it ends; undo puts the earlier
   // file back (or deletes a new one) whatever it holds then.
   bool ReplaceWith(const std::string& path, const std::string& fresh, bool keepsWriting = false);
-  // A free name beside `path` for a new file; undo deletes that file if it is still there.
-  // Empty when its entry could not be written.
+  // A free name beside `path` for a new file, made there empty; undo deletes that file if it
+  // is still there. Empty when its entry could not be written or no file could be made.
   std::string FreshName(const std::string& path);
   // The values an edit of the INI file at `path` has just set (section, name, before, set; see
   // TRunEntry), with the file's mark as the edit left it: where another program writes to the

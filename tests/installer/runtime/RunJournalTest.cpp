@@ -1289,6 +1289,10 @@ TEST(RunJournal, RecoveryTakesAwayOnlyWhatTheRunMade) {
       {"an older journal's file", TRunStep::NewFile, false, false, false, false, "the run's", false},
       {"an older journal's name, a folder now", TRunStep::NewFile, false, false, false, false, nullptr, true},
       {"a fresh name, a folder now", TRunStep::Fresh, false, false, false, false, nullptr, true},
+      {"a fresh name the run made", TRunStep::Fresh, true, false, true, false, "the run's", false},
+      {"a fresh name, made and killed before it said so", TRunStep::Fresh, true, true, false, false, "", false},
+      {"a fresh name, another program's file", TRunStep::Fresh, true, true, false, false, "theirs", true},
+      {"a fresh name the run could not make", TRunStep::Fresh, true, false, false, false, "", true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1305,10 +1309,13 @@ TEST(RunJournal, RecoveryTakesAwayOnlyWhatTheRunMade) {
       TRunJournal journal;
       ASSERT_TRUE(journal.Open(folder));
       ASSERT_TRUE(journal.Append(e));
-      if (row.making) {
+      // A fresh name's entry says that the run makes its file; a line after it whether it did.
+      if (row.kind == TRunStep::Fresh && row.ahead && !row.making) {
+        ASSERT_TRUE(journal.AppendLines(JournalFreshLine(0, row.made)));
+      } else if (row.making) {
         ASSERT_TRUE(journal.AppendLines(JournalMakingLine(0)));
       }
-      if (row.made) {
+      if (row.made && row.kind == TRunStep::NewFile) {
         ASSERT_TRUE(journal.AppendLines(JournalAfterLine(0, e)));
       }
       // Killed here.
