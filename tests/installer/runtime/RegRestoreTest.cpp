@@ -84,17 +84,22 @@ std::vector<wchar_t> Pairs(const std::vector<std::wstring>& texts) {
   return out;
 }
 
+// The test key anew, with a value of each kind (the text one given) and a deeper subkey.
+void FreshKeyOfEveryKind(const std::string& text) {
+  DeleteRegKey(kPath);
+  Set(kBase, "Text", REG_SZ, text);
+  Set(kBase, "", REG_SZ, std::string("default\0", 8));
+  Set(kBase, "Bytes", REG_BINARY, std::string("\x00\x01\xff", 3));
+  Set(kBase, "Number", REG_DWORD, std::string("\x2a\0\0\0", 4));
+  Set(kBase + "\\Sub\\Deep", "Multi", REG_MULTI_SZ, std::string("a\0b\0\0", 5));
+}
+
 }  // namespace
 
 // A key put back is the key as it was, whatever was changed, added or removed in it since;
 // a key that was missing goes with the parents that were missing with it.
 TEST(RegRestore, KeysAndValuesComeBackExactly) {
-  DeleteRegKey(kPath);
-  Set(kBase, "Text", REG_SZ, std::string("old\0", 4));
-  Set(kBase, "", REG_SZ, std::string("default\0", 8));
-  Set(kBase, "Bytes", REG_BINARY, std::string("\x00\x01\xff", 3));
-  Set(kBase, "Number", REG_DWORD, std::string("\x2a\0\0\0", 4));
-  Set(kBase + "\\Sub\\Deep", "Multi", REG_MULTI_SZ, std::string("a\0b\0\0", 5));
+  FreshKeyOfEveryKind(std::string("old\0", 4));
   Set(kBase + "\\Other", "x", REG_SZ, std::string("x\0", 2));
   const std::string before = Dump(HKEY_CURRENT_USER, kBase);
   TRegKeySnapshot snapshot(kPath);
@@ -152,12 +157,7 @@ bool Import(const std::wstring& lines) {
 // What a snapshot would put back, as a registry file the user imports, puts back the key or
 // value exactly (a missing one goes).
 TEST(RegRestore, RegistryFileLinesPutBackWhatWasThere) {
-  DeleteRegKey(kPath);
-  Set(kBase, "Text", REG_SZ, std::string("say \"C:\\x\"\0", 11));
-  Set(kBase, "", REG_SZ, std::string("default\0", 8));
-  Set(kBase, "Bytes", REG_BINARY, std::string("\x00\x01\xff", 3));
-  Set(kBase, "Number", REG_DWORD, std::string("\x2a\0\0\0", 4));
-  Set(kBase + "\\Sub\\Deep", "Multi", REG_MULTI_SZ, std::string("a\0b\0\0", 5));
+  FreshKeyOfEveryKind(std::string("say \"C:\\x\"\0", 11));
   const std::string before = Dump(HKEY_CURRENT_USER, kBase);
   const TRegKeySnapshot key(kPath);
   const TRegValueSnapshot value(kPath, "Number"), missingValue(kPath, "Later");
