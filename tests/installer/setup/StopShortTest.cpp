@@ -1802,6 +1802,8 @@ void ExpectOtherWritesKept(const OtherWrites& w) {
   }
   EXPECT_EQ(ReadIniValue(kUserIni, "User", "Mine", "-"), "1");
   EXPECT_EQ(ReadIniValue(kUserIni, "Run", "App", "-"), "-");
+  // The section the run made goes with its value, also where another program wrote since.
+  EXPECT_EQ(Read(kUserIni).find("[Run]"), std::string::npos) << Read(kUserIni);
   if (w.done & kSave) {
     EXPECT_EQ(Read(kApp + "\\a.txt"), "saved by another program");
     const std::string earlier = kApp + "\\a (before Setup).txt";
