@@ -1,6 +1,8 @@
 #include "ComCapture.h"
 
 #include <ole2.h>
+#include <sddl.h>
+#include <winternl.h>
 
 #include <cctype>
 #include <cstdio>
@@ -138,12 +140,36 @@ enum class TLinks { TakeOut, PassOver, Refuse };
 
 typedef LONG(NTAPI* TNtDeleteKey)(HANDLE);
 
+// A key of the copy kept open with a watch on all below it: after a server only the keys
+// whose watch fired are read again.
+struct TWatch {
+  HKEY key = nullptr;  // the part's own key for the part's top
+  HANDLE event = nullptr;
+};
+typedef std::map<std::wstring, TWatch> TWatches;  // by lower-case path, as in TRead
+
 struct TReader {
   const TRead* last;  // a reading before, whose keys not written since are taken from it
   TLinks links;
   TRead& out;
   TNtDeleteKey deleteKey;
+  TWatches* watches;  // each key read is kept open and watched
 };
+
+void Watch(HKEY key, HANDLE event) {
+  ResetEvent(event);
+  if (RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, event, TRUE) !=
+      ERROR_SUCCESS)
+    SetEvent(event);
+}
+
+bool Fired(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+void Unwatch(TWatches& watches, TWatches::iterator it) {
+  if (!it->first.empty() && it->second.key) RegCloseKey(it->second.key);
+  if (it->second.event) CloseHandle(it->second.event);
+  watches.erase(it);
+}
 
 const DWORD kMaxKeyName = 256;
 
@@ -193,6 +219,14 @@ enum class TKeyKind { Read, Link, Failed };
 // copy when asked).
 TKeyKind ReadKey(TReader& r, HKEY key, const std::wstring& path, const FILETIME& written) {
   const std::wstring lower = LowerWide(path);
+  if (r.watches) {
+    // Watched before it is read: a write while it is read fires it.
+    TWatch& w = (*r.watches)[lower];
+    w.key = key;
+    if (!w.event) w.event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!w.event) return TKeyKind::Failed;
+    Watch(key, w.event);
+  }
   TKeyRead& k = r.out.keys[lower];
   k.path = path;
   k.written = written;
@@ -216,11 +250,16 @@ TKeyKind ReadKey(TReader& r, HKEY key, const std::wstring& path, const FILETIME&
       // Left out in every reading (the performance texts are no key to enumerate).
       r.out.keys.erase(lower);
       r.out.unread.insert(lower);
+      if (r.watches) r.watches->at(lower).key = nullptr;
       return TKeyKind::Read;
     }
     if (read != ERROR_SUCCESS) return TKeyKind::Failed;
     if (IsLink(k)) {
       r.out.keys.erase(lower);
+      if (r.watches) {
+        r.watches->at(lower).key = nullptr;  // the caller's to take out and close
+        Unwatch(*r.watches, r.watches->find(lower));
+      }
       return TKeyKind::Link;
     }
   }
@@ -241,19 +280,23 @@ TKeyKind ReadKey(TReader& r, HKEY key, const std::wstring& path, const FILETIME&
       continue;
     }
     if (opened != ERROR_SUCCESS) return TKeyKind::Failed;
-    const TKeyKind got = ReadKey(r, sub, path.empty() ? child : path + L"\\" + child, time);
+    const std::wstring childPath = path.empty() ? child : path + L"\\" + child;
+    const TKeyKind got = ReadKey(r, sub, childPath, time);
     bool ok = got != TKeyKind::Failed;
     if (got == TKeyKind::Link && r.links != TLinks::PassOver) {
       // Taken out through its own handle: deleting it by name would delete its target.
       ok = r.links == TLinks::TakeOut && r.deleteKey && r.deleteKey(sub) >= 0;
       --i;
     }
-    RegCloseKey(sub);
+    // A watched key stays open.
+    const bool kept = r.watches && got == TKeyKind::Read && r.watches->count(LowerWide(childPath)) &&
+                      r.watches->at(LowerWide(childPath)).key == sub;
+    if (!kept) RegCloseKey(sub);
     if (!ok) return TKeyKind::Failed;
   }
 }
 
-bool ReadPart(HKEY key, const TRead* last, TLinks links, TRead& out) {
+bool ReadPart(HKEY key, const TRead* last, TLinks links, TRead& out, TWatches* watches = nullptr) {
   out.keys.clear();
   out.unread.clear();
   GetSystemTimeAsFileTime(&out.began);
@@ -263,8 +306,92 @@ bool ReadPart(HKEY key, const TRead* last, TLinks links, TRead& out) {
     return false;
   TReader r = {last, links, out,
                reinterpret_cast<TNtDeleteKey>(
-                   reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey")))};
+                   reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey"))),
+               watches};
   return ReadKey(r, key, std::wstring(), written) == TKeyKind::Read;
+}
+
+// Takes `lower` and all below it out of a reading and its watches.
+void Forget(TRead& read, TWatches& watches, const std::wstring& lower) {
+  const std::wstring below = lower + L"\\";
+  read.keys.erase(lower);
+  read.unread.erase(lower);
+  read.keys.erase(read.keys.lower_bound(below), read.keys.lower_bound(lower + L"]"));
+  read.unread.erase(read.unread.lower_bound(below), read.unread.lower_bound(lower + L"]"));
+  for (auto it = watches.lower_bound(lower); it != watches.end() && (it->first == lower || !it->first.compare(0, below.size(), below));)
+    Unwatch(watches, it++);
+}
+
+// Brings a watched reading up to date at a key whose watch fired: its values and subkeys
+// are read again, a subkey made (or made again) is read whole, one gone is taken out, and
+// the subkeys whose own watch fired are brought up to date in turn.
+bool Refresh(TReader& r, HKEY key, const std::wstring& path) {
+  const std::wstring lower = LowerWide(path);
+  TWatch& w = r.watches->at(lower);
+  Watch(key, w.event);
+  TKeyRead& k = r.out.keys[lower];
+  k.path = path;
+  k.values.clear();
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       &k.written) != ERROR_SUCCESS ||
+      ReadValues(key, k.values) != ERROR_SUCCESS || IsLink(k))
+    return false;
+  const std::wstring prefix = path.empty() ? path : path + L"\\";
+  std::set<std::wstring> seen;
+  wchar_t name[kMaxKeyName + 1];
+  for (DWORD i = 0;; ++i) {
+    DWORD size = kMaxKeyName + 1;
+    FILETIME time = {};
+    const LONG e = RegEnumKeyExW(key, i, name, &size, nullptr, nullptr, nullptr, &time);
+    if (e == ERROR_NO_MORE_ITEMS) break;
+    if (e != ERROR_SUCCESS) return false;
+    const std::wstring childPath = prefix + std::wstring(name, size);
+    const std::wstring cl = LowerWide(childPath);
+    seen.insert(cl);
+    if (r.out.unread.count(cl)) continue;
+    const auto was = r.out.keys.find(cl);
+    const auto watched = r.watches->find(cl);
+    if (was != r.out.keys.end() && watched != r.watches->end() && watched->second.key) {
+      // The key held is the one of this name unless it was taken away (and made again).
+      FILETIME held = {};
+      const bool there = RegQueryInfoKeyW(watched->second.key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr, &held) == ERROR_SUCCESS &&
+                         CompareFileTime(&held, &time) == 0;
+      if (there && !Fired(watched->second.event)) continue;
+      if (there) {
+        if (!Refresh(r, watched->second.key, childPath)) return false;
+        continue;
+      }
+    }
+    Forget(r.out, *r.watches, cl);
+    HKEY sub;
+    const LONG opened = RegOpenKeyExW(key, childPath.c_str() + prefix.size(), REG_OPTION_OPEN_LINK, KEY_READ, &sub);
+    if (opened == ERROR_ACCESS_DENIED) {
+      r.out.unread.insert(cl);
+      continue;
+    }
+    if (opened != ERROR_SUCCESS) return false;
+    const TKeyKind got = ReadKey(r, sub, childPath, time);
+    const auto kept = r.watches->find(cl);
+    if (got != TKeyKind::Read || kept == r.watches->end() || kept->second.key != sub) RegCloseKey(sub);
+    if (got != TKeyKind::Read) return false;
+  }
+  // The subkeys gone.
+  std::vector<std::wstring> gone;
+  const std::wstring below = LowerWide(prefix);
+  for (auto it = r.out.keys.upper_bound(lower); it != r.out.keys.end() && !it->first.compare(0, below.size(), below);
+       ++it)
+    if (it->first.find(L'\\', below.size()) == std::wstring::npos && !seen.count(it->first)) gone.push_back(it->first);
+  for (const std::wstring& g : gone) Forget(r.out, *r.watches, g);
+  return true;
+}
+
+// A part's watched reading brought up to date where its watches fired, into `now`.
+bool RefreshPart(HKEY key, const TRead& last, TWatches& watches, TRead& now) {
+  now = last;
+  GetSystemTimeAsFileTime(&now.began);
+  TReader r = {nullptr, TLinks::Refuse, now, nullptr, &watches};
+  return !Fired(watches.at(std::wstring()).event) || Refresh(r, key, std::wstring());
 }
 
 std::wstring Parent(const std::wstring& path) {
@@ -359,8 +486,9 @@ struct TPart {
   std::wstring where;   // below HKEY_USERS, where it is loaded
   std::string file;     // the save it is loaded from
   HKEY real = nullptr, copy = nullptr;
-  HANDLE copyChanged = nullptr, realChanged = nullptr;
+  HANDLE realChanged = nullptr;
   TRead copyRead, realRead;  // the copy and the real key as they stood after the last server
+  TWatches copyWatches;
   std::wstring Prefix() const {
     return sub.empty() ? std::wstring(kHives[hive].rootName) : kHives[hive].rootName + (L"\\" + sub);
   }
@@ -401,8 +529,8 @@ void CloseCopy(TCopy& copy) {
   for (TPart& p : copy.parts) {
     for (HKEY k : {p.real, p.copy})
       if (k) RegCloseKey(k);
-    for (HANDLE h : {p.copyChanged, p.realChanged})
-      if (h) CloseHandle(h);
+    while (!p.copyWatches.empty()) Unwatch(p.copyWatches, p.copyWatches.begin());
+    if (p.realChanged) CloseHandle(p.realChanged);
   }
   RemoveScratch(copy.pid);
   for (const TPart& p : copy.parts) DeleteSave(p.file);
@@ -431,7 +559,7 @@ bool CopyPart(TCopy& copy, size_t hive, const std::wstring& sub, HKEY real, cons
     // The real key read as well: the copy's reading is checked against it, and the real
     // registry's writes during a capture are found against it.
     made = RegOpenKeyExW(HKEY_USERS, where.c_str(), 0, KEY_ALL_ACCESS, &part.copy) == ERROR_SUCCESS &&
-           ReadPart(part.copy, nullptr, TLinks::TakeOut, part.copyRead) &&
+           ReadPart(part.copy, nullptr, TLinks::TakeOut, part.copyRead, &part.copyWatches) &&
            ReadPart(real, nullptr, TLinks::PassOver, part.realRead) && !part.copyRead.keys.empty();
     if (made) {
       // The copy holds what the real key held (no other program's file in between); volatile
@@ -442,13 +570,51 @@ bool CopyPart(TCopy& copy, size_t hive, const std::wstring& sub, HKEY real, cons
                                                        : Below(part.realRead.unread, c.first));
       }
     }
-    part.copyChanged = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     part.realChanged = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    return made && part.copyChanged && part.realChanged;
+    return made && part.realChanged;
   }
   RegCloseKey(real);
   DeleteSave(p.file);
   return false;
+}
+
+// A handle of a root's real key of its own. The predefined handle of a root is the
+// process's; redirecting the roots closes it, which fires a watch on it and ends the watch.
+bool OpenReal(const THiveSpec& hive, HKEY& real) {
+  if (hive.root == HKEY_LOCAL_MACHINE) {
+    typedef LONG(NTAPI * TNtOpenKey)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*);
+    const auto open = reinterpret_cast<TNtOpenKey>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtOpenKey")));
+    wchar_t path[] = L"\\Registry\\Machine";
+    UNICODE_STRING name = {USHORT(sizeof path - sizeof(wchar_t)), USHORT(sizeof path), path};
+    OBJECT_ATTRIBUTES attributes = {};
+    attributes.Length = sizeof attributes;
+    attributes.ObjectName = &name;
+    attributes.Attributes = OBJ_CASE_INSENSITIVE;
+    HANDLE h = nullptr;
+    if (!open || open(&h, KEY_READ, &attributes) < 0) return false;
+    real = static_cast<HKEY>(h);
+    return true;
+  }
+  if (hive.root == HKEY_CURRENT_USER) {
+    // The user's hive by the name of the user this process runs as.
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    union {
+      TOKEN_USER user;
+      BYTE bytes[256];
+    } info;
+    DWORD size = 0;
+    wchar_t* sid = nullptr;
+    const bool named = GetTokenInformation(token, TokenUser, &info, sizeof info, &size) &&
+                       ConvertSidToStringSidW(info.user.User.Sid, &sid);
+    CloseHandle(token);
+    if (!named) return false;
+    const bool opened = RegOpenKeyExW(HKEY_USERS, sid, 0, KEY_READ, &real) == ERROR_SUCCESS;
+    LocalFree(sid);
+    return opened;
+  }
+  return RegOpenKeyExW(hive.root, hive.sub, 0, KEY_READ, &real) == ERROR_SUCCESS;
 }
 
 // Copies the real registry below the scratch key: each hive saved whole and loaded there,
@@ -468,7 +634,7 @@ bool MakeCopy(TCopy& copy, std::string& why) {
   for (size_t i = 0; i < kHiveCount; ++i) {
     HKEY real;
     why = "no copy of " + NarrowText(kHives[i].rootName);
-    if (RegOpenKeyExW(kHives[i].root, kHives[i].sub, 0, KEY_READ, &real) != ERROR_SUCCESS) return false;
+    if (!OpenReal(kHives[i], real)) return false;
     const std::wstring where = base + L"\\" + kHives[i].name;
     const size_t had = copy.parts.size();
     if (!CopyPart(copy, i, std::wstring(), real, where)) {
@@ -507,11 +673,13 @@ bool MakeCopy(TCopy& copy, std::string& why) {
   if (RegCreateKeyExW(copy.hives[0], L"System\\CurrentControlSet\\Hardware Profiles\\Current", 0, nullptr, 0,
                       KEY_ALL_ACCESS, nullptr, &copy.config, nullptr) != ERROR_SUCCESS)
     return false;
-  // The key just made is no server's.
+  // The key just made and the links taken out are no server's.
   for (TPart& p : copy.parts) {
     TRead now;
-    if (p.hive == 0 && !ReadPart(p.copy, &p.copyRead, TLinks::Refuse, now)) return false;
-    if (p.hive == 0) p.copyRead.keys.swap(now.keys), p.copyRead.began = now.began;
+    if (!RefreshPart(p.copy, p.copyRead, p.copyWatches, now)) return false;
+    p.copyRead.keys.swap(now.keys);
+    p.copyRead.unread.swap(now.unread);
+    p.copyRead.began = now.began;
   }
   return true;
 }
@@ -524,24 +692,13 @@ bool HoldsMore(HKEY key, DWORD keys) {
          subkeys != keys || values != 0;
 }
 
-void Watch(HKEY key, HANDLE event) {
-  ResetEvent(event);
-  if (RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, event, TRUE) !=
-      ERROR_SUCCESS)
-    SetEvent(event);
-}
-
-bool Fired(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
-
 // Captures one registration against the copy: what it changed in each part since the last.
 // What reached the real registry all the same (a child process, a system COM object writing
 // through keys of its own) is found against the real key's last reading, taken back at once
 // and given with the changes, for the run to make again through its record.
 void Capture(TCopy& copy, const std::string& file, TComResult& result) {
-  for (TPart& p : copy.parts) {
-    Watch(p.copy, p.copyChanged);
-    Watch(p.real, p.realChanged);
-  }
+  // The copy's watches stay set from its last reading.
+  for (TPart& p : copy.parts) Watch(p.real, p.realChanged);
   result.called = CallExport(
       file, "DllRegisterServer", result.result,
       [&copy] {
@@ -553,11 +710,12 @@ void Capture(TCopy& copy, const std::string& file, TComResult& result) {
   std::vector<TComChange> escaped, back;
   bool recorded = true;
   for (TPart& p : copy.parts) {
-    if (Fired(p.copyChanged)) {
+    if (!copy.spoiled && Fired(p.copyWatches.at(std::wstring()).event)) {
       TRead now;
-      if (!ReadPart(p.copy, &p.copyRead, TLinks::Refuse, now)) copy.spoiled = true;
+      if (!RefreshPart(p.copy, p.copyRead, p.copyWatches, now)) copy.spoiled = true;
       whole = !copy.spoiled && Diff(p.copyRead, now, p.Prefix(), result.changes) && whole;
       p.copyRead.keys.swap(now.keys);
+      p.copyRead.unread.swap(now.unread);
       p.copyRead.began = now.began;
     }
     if (Fired(p.realChanged)) {
