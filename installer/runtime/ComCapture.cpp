@@ -9,10 +9,10 @@
 #include <map>
 #include <set>
 
+#include "Common.h"
 #include "Files.h"
 #include "RecordLines.h"
 #include "RegRestore.h"
-#include "RunJournal.h"
 #include "Utils.h"
 
 namespace {
@@ -300,25 +300,9 @@ bool Diff(const THiveText& before, const THiveText& after, HKEY copy, const std:
   return whole;
 }
 
-std::string ReadWhole(const std::string& path) {
-  std::string out;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  const DWORD size = GetFileSize(h, nullptr);
-  if (size != INVALID_FILE_SIZE && size > 0) {
-    out.resize(size);
-    DWORD got = 0;
-    if (!ReadFile(h, &out[0], size, &got, nullptr)) got = 0;
-    out.resize(got);
-  }
-  CloseHandle(h);
-  return out;
-}
-
 bool SaveHive(HKEY key, const std::string& file, THiveText& text) {
   DeleteFileA(file.c_str());
-  const bool saved = RegSaveKeyA(key, file.c_str(), nullptr) == ERROR_SUCCESS && ParseHive(ReadWhole(file), text);
+  const bool saved = RegSaveKeyA(key, file.c_str(), nullptr) == ERROR_SUCCESS && ParseHive(LoadFileToString(file), text);
   DeleteFileA(file.c_str());
   return saved;
 }
@@ -362,7 +346,7 @@ void CloseCopy(TCopy& copy) {
 // registry (its target is a full path), and what went through it (a server's write, the
 // copy's deletion) would land there.
 bool WithoutLinks(const std::string& file) {
-  const std::string text = ReadWhole(file);
+  const std::string text = LoadFileToString(file);
   std::string out;
   out.reserve(text.size());
   size_t section = std::string::npos;  // where the current key's section began in `out`
@@ -429,7 +413,7 @@ bool MakeCopy(TCopy& copy, std::string& why) {
     DeleteFileA(file.c_str());
     bool made =
         RegSaveKeyA(real, file.c_str(), nullptr) == ERROR_SUCCESS && WithoutLinks(file) &&
-        ParseHive(ReadWhole(file), copy.texts[i]) &&
+        ParseHive(LoadFileToString(file), copy.texts[i]) &&
         RegLoadKeyW(HKEY_USERS, (base + L"\\" + kHives[i].name).c_str(), WideText(file).c_str()) == ERROR_SUCCESS &&
         RegOpenKeyExW(copy.base, kHives[i].name, 0, KEY_ALL_ACCESS, &copy.hives[i]) == ERROR_SUCCESS;
     // A load that did nothing: the copy must hold the keys and values saved, checked at
@@ -492,11 +476,6 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS*) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
-bool WriteAll(HANDLE file, const std::string& text) {
-  DWORD written = 0;
-  return WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
-}
-
 // Everything up to the writer's end.
 std::string ReadToEnd(HANDLE pipe) {
   std::string out;
@@ -527,7 +506,8 @@ int RunHelper(HANDLE in, HANDLE out, HANDLE step) {
   }
   unsigned long call = 0, pid = 0;
   if (lines.size() < 3 || !ReadNumber(lines[0], call) || call > 2 || !ReadNumber(lines[1], pid)) return 2;
-  if (!WriteAll(out, ComResultHeader())) return 2;
+  const std::string header = ComResultHeader();
+  if (!WriteWhole(out, header.data(), uint32_t(header.size()))) return 2;
   TCopy copy;
   copy.pid = pid;
   copy.tempBase = HiveFiles(pid);
@@ -551,7 +531,8 @@ int RunHelper(HANDLE in, HANDLE out, HANDLE step) {
       result.called = CallExport(
           lines[i], name, result.result, [] { return true; }, [] {});
     }
-    if (!WriteAll(out, ComResultLines(i - 2, result))) break;
+    const std::string text = ComResultLines(i - 2, result);
+    if (!WriteWhole(out, text.data(), uint32_t(text.size()))) break;
   }
   if (g_copy) CloseCopy(copy);
   g_copy = nullptr;
@@ -585,7 +566,7 @@ void LetGo(TTalk* talk) {
 
 DWORD WINAPI Talk(void* data) {
   TTalk* talk = static_cast<TTalk*>(data);
-  WriteAll(talk->jobWrite, talk->job);
+  WriteWhole(talk->jobWrite, talk->job.data(), uint32_t(talk->job.size()));
   CloseHandle(talk->jobWrite);
   talk->jobWrite = nullptr;
   // Ends when the helper's end goes: it ended, or was ended.

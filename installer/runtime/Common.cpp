@@ -199,6 +199,7 @@ std::string GetExeDir(bool backslash) {
 std::string GetWindowsDir(bool backslash) { return FolderOf(GetWindowsDirectoryA, backslash); }
 std::string GetSystemDir(bool backslash) { return FolderOf(GetSystemDirectoryA, backslash); }
 std::string GetTempDir(bool backslash) { return FolderOf(TempPathQuery, backslash); }
+std::string RunJournalFolder() { return GetWindowsDir(true) + "Kelvane Runs"; }
 
 // ---- Windows version
 

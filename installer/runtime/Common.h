@@ -22,6 +22,9 @@ std::string GetExeDir(bool backslash);
 std::string GetWindowsDir(bool backslash);
 std::string GetSystemDir(bool backslash);
 std::string GetTempDir(bool backslash);
+// The folder of the runs' journals, which every Setup and uninstaller looks in: "Kelvane Runs"
+// in the Windows folder.
+std::string RunJournalFolder();
 
 // Windows version.
 bool IsWin9x();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -126,9 +125,10 @@ const char kFailures = 'f';
 // folder's name either) and the kind, the data in the third field: an older reader takes each
 // for a folder and leaves it, and numbers the entries as a new one does. The after-state of
 // a replaced file, one value of an INI file the run edited, a server registered by its own
-// call, and one of what was there to register again after an undo.
+// call, one of what was there to register again after an undo, and whether the run made the
+// file at a fresh name.
 const char kHidden = '?';
-const char kAsideAfter = 'a', kIniValue = 'I', kComServer = 'C', kComAgain = 'G';
+const char kAsideAfter = 'a', kIniValue = 'I', kComServer = 'C', kComAgain = 'G', kFreshState = 'r';
 
 bool IsAfterLine(const std::vector<std::string>& fields) {
   return fields.size() == 3 && fields[0].size() == 1 && fields[0][0] == char(TRunStep::FolderThere) &&
@@ -157,6 +157,8 @@ std::string Bytes64(uint64_t a, uint64_t b) {
 
 // A new file's after-state that no file has: the entry was taken back.
 const uint64_t kDropped = ~uint64_t(0);
+// Another: the run is about to make the file.
+const uint64_t kMaking = ~uint64_t(0) - 1;
 
 bool Dropped(const TRunEntry& e) {
   return e.kind == TRunStep::NewFile && e.fileAfter && e.fileSize == kDropped && e.fileWritten == kDropped;
@@ -192,6 +194,27 @@ bool Unpack(const std::string& bytes, std::vector<std::string>& texts) {
   return true;
 }
 
+// A new file's entry written ahead of it carries "+" in its third field (empty in any other),
+// and after it what the run would make as hexadecimal text, where known. Older readers pass
+// over it.
+const char kAhead = '+';
+
+std::string AheadField(const TRunEntry& e) {
+  if (!e.ahead) return std::string();
+  return std::string(1, kAhead) + (e.willKnown ? HexText(Bytes64(e.willSize, e.willWritten)) : std::string());
+}
+
+bool ReadAheadField(const std::string& field, TRunEntry& e) {
+  if (field.empty()) return true;
+  std::string blob;
+  if (field[0] != kAhead || !ReadHexText(field.substr(1), blob) || (!blob.empty() && blob.size() != 16)) return false;
+  e.ahead = true;
+  e.willKnown = !blob.empty();
+  e.willSize = e.willKnown ? U64(blob, 0) : 0;
+  e.willWritten = e.willKnown ? U64(blob, 8) : 0;
+  return true;
+}
+
 // A file's mark as 16 bytes, empty without one; false when it is neither.
 std::string Mark(const TRunEntry& e) { return e.fileAfter ? Bytes64(e.fileSize, e.fileWritten) : std::string(); }
 
@@ -216,25 +239,40 @@ bool ReadIndex(const std::string& text, size_t& index) {
 
 const size_t kNoEntry = size_t(-1);
 
-// The entry that journal entry number `index` is, or null.
-TRunEntry* Numbered(size_t index, const std::vector<size_t>& numbers, std::vector<TRunEntry>& entries) {
-  return index < numbers.size() && numbers[index] != kNoEntry ? &entries[numbers[index]] : nullptr;
+// What a reader keeps: per journal entry number, its entry (or none), and the entries whose
+// file state a line gave since the last line that voided such states.
+struct TReading {
+  std::vector<size_t> numbers;
+  std::vector<size_t> marked;
+};
+
+// The entry that journal entry number `index` is, or null; a file state given to it is noted.
+TRunEntry* Numbered(size_t index, TReading& r, std::vector<TRunEntry>& entries) {
+  if (index >= r.numbers.size() || r.numbers[index] == kNoEntry) return nullptr;
+  r.marked.push_back(r.numbers[index]);
+  return &entries[r.numbers[index]];
 }
 
 // Gives the after-state of an after-line to its entry; false when the line is not whole.
-bool ReadAfter(const std::vector<std::string>& fields, const std::vector<size_t>& numbers,
-               std::vector<TRunEntry>& entries) {
+bool ReadAfter(const std::vector<std::string>& fields, TReading& r, std::vector<TRunEntry>& entries) {
   const char kind = fields[1].size() > 1 ? fields[1][1] : 0;
   if (kind == kFilesVoid) {
     if (fields[1].size() != 2 || !fields[2].empty()) return false;
-    for (TRunEntry& e : entries)
-      if ((e.kind == TRunStep::NewFile || e.kind == TRunStep::Aside) && !Dropped(e)) e.fileAfter = false;
+    // Only the entries a line gave a state since the last such line can have one.
+    for (size_t i : r.marked) {
+      TRunEntry& e = entries[i];
+      if ((e.kind == TRunStep::NewFile || e.kind == TRunStep::Aside) && !Dropped(e)) {
+        e.made = e.made || e.fileAfter;
+        e.fileAfter = false;
+      }
+    }
+    r.marked.clear();
     return true;
   }
   size_t index = 0;
   std::string blob;
   if (fields[1].size() < 2 || !ReadIndex(fields[1].substr(2), index) || !ReadHexText(fields[2], blob)) return false;
-  TRunEntry* e = Numbered(index, numbers, entries);
+  TRunEntry* e = Numbered(index, r, entries);
   if (!e) return false;
   if (kind == kFailures && blob.size() == 1) {
     e->failures = static_cast<unsigned char>(blob[0]);
@@ -253,14 +291,22 @@ bool ReadAfter(const std::vector<std::string>& fields, const std::vector<size_t>
     return true;
   }
   // A reservation taken back stays so: no later line gives it a state.
-  if (kind == kFileAfter && e->kind == TRunStep::NewFile) return Dropped(*e) || ReadMark(blob, *e);
+  // Any other line says that the run makes the file, or made it (its mark where it gives one).
+  if (kind == kFileAfter && e->kind == TRunStep::NewFile) {
+    if (Dropped(*e)) return true;
+    if (blob == Bytes64(kMaking, kMaking)) {
+      e->making = true;
+      return true;
+    }
+    e->made = true;
+    return ReadMark(blob, *e);
+  }
   return false;
 }
 
 // A hidden line: an INI value becomes an entry; a replaced file's after-state goes to its
 // entry. One of a kind not known here is passed over, as an older reader passes over all.
-bool ReadHidden(const std::vector<std::string>& fields, std::vector<size_t>& numbers,
-                std::vector<TRunEntry>& entries) {
+bool ReadHidden(const std::vector<std::string>& fields, TReading& r, std::vector<TRunEntry>& entries) {
   std::string blob;
   std::vector<std::string> texts;
   if (!ReadHexText(fields[2], blob)) return false;
@@ -268,9 +314,21 @@ bool ReadHidden(const std::vector<std::string>& fields, std::vector<size_t>& num
   if (kind == kAsideAfter) {
     size_t index = 0;
     if (!Unpack(blob, texts) || texts.size() != 2 || !ReadIndex(texts[0], index)) return false;
-    TRunEntry* e = Numbered(index, numbers, entries);
+    TRunEntry* e = Numbered(index, r, entries);
     if (!e || e->kind != TRunStep::Aside || !ReadMark(texts[1], *e)) return false;
-    numbers.push_back(kNoEntry);
+    r.numbers.push_back(kNoEntry);
+    return true;
+  }
+  if (kind == kFreshState) {
+    size_t index = 0;
+    if (!Unpack(blob, texts) || texts.size() != 2 || !ReadIndex(texts[0], index) ||
+        (texts[1] != "m" && texts[1] != "x"))
+      return false;
+    TRunEntry* e = Numbered(index, r, entries);
+    if (!e || e->kind != TRunStep::Fresh) return false;
+    e->made = texts[1] == "m";
+    e->making = false;
+    r.numbers.push_back(kNoEntry);
     return true;
   }
   if (kind == kIniValue) {
@@ -286,7 +344,7 @@ bool ReadHidden(const std::vector<std::string>& fields, std::vector<size_t>& num
     e.set = texts[4];
     e.had = texts[5][0] == '1';
     e.setHas = texts[5][1] == '1';
-    numbers.push_back(entries.size());
+    r.numbers.push_back(entries.size());
     entries.push_back(std::move(e));
     return true;
   }
@@ -296,7 +354,7 @@ bool ReadHidden(const std::vector<std::string>& fields, std::vector<size_t>& num
     e.kind = TRunStep::ComAgain;
     e.path = texts[0];
     e.other = texts[1];
-    numbers.push_back(entries.size());
+    r.numbers.push_back(entries.size());
     entries.push_back(std::move(e));
     return true;
   }
@@ -305,11 +363,11 @@ bool ReadHidden(const std::vector<std::string>& fields, std::vector<size_t>& num
     TRunEntry e;
     e.kind = TRunStep::ComServer;
     e.path = blob;
-    numbers.push_back(entries.size());
+    r.numbers.push_back(entries.size());
     entries.push_back(std::move(e));
     return true;
   }
-  numbers.push_back(kNoEntry);
+  r.numbers.push_back(kNoEntry);
   return true;
 }
 
@@ -331,6 +389,7 @@ std::string JournalLine(const TRunEntry& entry) {
   std::string other;
   if (entry.kind == TRunStep::RegKey && entry.key) other = HexText(SnapshotBytes(*entry.key));
   else if (entry.kind == TRunStep::RegValue && entry.value) other = HexText(SnapshotBytes(*entry.value));
+  else if (entry.kind == TRunStep::NewFile || entry.kind == TRunStep::Fresh) other = AheadField(entry);
   else other = Escape(entry.other);
   return CheckedLine({std::string(1, char(entry.kind)), Escape(entry.path), other});
 }
@@ -361,6 +420,14 @@ std::string JournalDroppedLine(size_t index) {
   return AfterLine(kFileAfter, std::to_string(index), HexText(Bytes64(kDropped, kDropped)));
 }
 
+std::string JournalMakingLine(size_t index) {
+  return AfterLine(kFileAfter, std::to_string(index), HexText(Bytes64(kMaking, kMaking)));
+}
+
+std::string JournalFreshLine(size_t index, bool made) {
+  return HiddenLine(kFreshState, Pack({std::to_string(index), made ? "m" : "x"}));
+}
+
 std::string JournalFailuresLine(size_t index, int failures) {
   return AfterLine(kFailures, std::to_string(index), HexText(std::string(1, char(std::min(failures, 255)))));
 }
@@ -378,9 +445,9 @@ size_t JournalEntriesIn(const std::string& lines) {
 namespace {
 
 // One line after the header: false when it is damaged.
-bool ReadLine(const std::vector<std::string>& fields, std::vector<size_t>& numbers, std::vector<TRunEntry>& entries) {
-  if (IsAfterLine(fields)) return ReadAfter(fields, numbers, entries);
-  if (IsHiddenLine(fields)) return ReadHidden(fields, numbers, entries);
+bool ReadLine(const std::vector<std::string>& fields, TReading& r, std::vector<TRunEntry>& entries) {
+  if (IsAfterLine(fields)) return ReadAfter(fields, r, entries);
+  if (IsHiddenLine(fields)) return ReadHidden(fields, r, entries);
   if (fields.size() != 3 || fields[0].size() != 1 || !KnownStep(fields[0][0])) return false;
   TRunEntry e;
   e.kind = TRunStep(fields[0][0]);
@@ -391,6 +458,10 @@ bool ReadLine(const std::vector<std::string>& fields, std::vector<size_t>& numbe
     if (e.kind == TRunStep::RegKey) e.key = ReadKeySnapshot(blob);
     else e.value = ReadValueSnapshot(blob);
     if (!e.key && !e.value) return false;
+  } else if (e.kind == TRunStep::NewFile || e.kind == TRunStep::Fresh) {
+    if (!ReadAheadField(fields[2], e)) return false;
+    // A fresh name's entry goes right before the run makes its file.
+    e.making = e.kind == TRunStep::Fresh && e.ahead;
   } else if (!Unescape(fields[2], e.other)) {
     return false;
   }
@@ -398,7 +469,7 @@ bool ReadLine(const std::vector<std::string>& fields, std::vector<size_t>& numbe
   if (e.kind != TRunStep::Completing && e.kind != TRunStep::RegKey && e.kind != TRunStep::RegValue && e.path.empty())
     return false;
   if ((e.kind == TRunStep::Aside || e.kind == TRunStep::PendingRename) && e.other.empty()) return false;
-  numbers.push_back(entries.size());
+  r.numbers.push_back(entries.size());
   entries.push_back(std::move(e));
   return true;
 }
@@ -408,7 +479,7 @@ bool ReadLine(const std::vector<std::string>& fields, std::vector<size_t>& numbe
 bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries, size_t* damaged) {
   entries.clear();
   if (damaged) *damaged = 0;
-  std::vector<size_t> numbers;  // per journal entry number, its entry (or none)
+  TReading reading;
   std::vector<std::string> fields;
   bool header = false;
   size_t line = 0;
@@ -423,7 +494,7 @@ bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries, size
       header = true;
       continue;
     }
-    if (header && checked && ReadLine(fields, numbers, entries)) continue;
+    if (header && checked && ReadLine(fields, reading, entries)) continue;
     // Whole lines after the damage may hold changes.
     if (damaged && bytes.find('\n', at) != std::string::npos) *damaged = line;
     break;

@@ -39,6 +39,12 @@ struct TRunEntry {
   std::shared_ptr<TRegValueSnapshot> valueAfter;
   bool fileAfter = false;  // a new or replaced file's size and last write time as the run left it
   uint64_t fileSize = 0, fileWritten = 0;
+  // A new file's entry written ahead of the file, long before it may be made (a batch's
+  // reservation): the undo takes away what stands there only where the journal says the run
+  // made it (`made`), or where it is what the run would make (`willSize`, `willWritten`: the
+  // size and date the copy gives it, where known). Anything else there is another program's.
+  bool ahead = false, made = false, making = false, willKnown = false;
+  uint64_t willSize = 0, willWritten = 0;
   // The undos of this entry that failed in a row, kept with it by KeepUndone.
   int failures = 0;
   // An INI value (`path` the file): as it was (`had`, `before`) and as the run set it (`set`,
@@ -68,7 +74,8 @@ bool SplitCheckedLine(const std::string& line, std::vector<std::string>& fields)
 std::string JournalLine(const TRunEntry& entry);
 std::string JournalHeader(unsigned long process);
 // The line that gives the after-state of the journal's entry number `index` (0 the first),
-// or for a new file without one, that what an earlier line gave no longer holds.
+// or for a new file without one, that the run made the file and what an earlier line gave
+// no longer holds.
 std::string JournalAfterLine(size_t index, const TRunEntry& entry);
 // The line after which no new file's after-state given before it holds.
 std::string JournalFilesVoidLine();
@@ -76,6 +83,13 @@ std::string JournalFilesVoidLine();
 // that was then not made: a reader drops the entry (an earlier reader keeps whatever stands
 // at its path).
 std::string JournalDroppedLine(size_t index);
+// The line that says the run is about to make the new file of its entry number `index`,
+// written ahead of it: an empty file there without a later line is the run's (made, killed
+// before it said so). An earlier reader keeps whatever stands there.
+std::string JournalMakingLine(size_t index);
+// The line that says whether the run made the file at the fresh name of its entry number
+// `index`, whose entry went right before: numbered as an entry, as every hidden line is.
+std::string JournalFreshLine(size_t index, bool made);
 // The line that gives how often the undo of entry number `index` has failed.
 std::string JournalFailuresLine(size_t index, int failures);
 // How many of `lines` are numbered as entries (every line but an after-line).

@@ -16,6 +16,11 @@ namespace {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 unsigned g_freshCounter = 0;
 
 // Deletes the name `path`; a second name of an installed file leaves that file's attributes.
@@ -34,8 +39,9 @@ bool LeftToProgram(const std::string& path, const std::string& movedTo, TUndoOut
 }
 
 // Deletes a file now, or else renames it out of the way and deletes that at the next restart.
+// A folder is never the run's file: it is left.
 void DeleteOrSchedule(const std::string& path, TUndoOutcome& outcome) {
-  if (!Exists(path)) return;
+  if (!Exists(path) || IsFolder(path)) return;
   if (DeleteName(path) || !Exists(path)) return;
   const std::string fresh = FreshFileName(path, g_freshCounter);
   if (MoveFileA(path.c_str(), fresh.c_str())) {
@@ -53,7 +59,7 @@ void DeleteOrSchedule(const std::string& path, TUndoOutcome& outcome) {
 
 // Renames a file set aside back over what the run left at its name.
 void RenameBack(const std::string& aside, const std::string& path, TUndoOutcome& outcome) {
-  if (!Exists(aside)) return;
+  if (!Exists(aside) || IsFolder(aside)) return;
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
   if (ChangeName(path, [&] { return MoveFileExA(aside.c_str(), path.c_str(), flags) != 0; })) {
     outcome.putBack.push_back(LowerCase(path));
@@ -82,6 +88,18 @@ void RenameBack(const std::string& aside, const std::string& path, TUndoOutcome&
 bool AsLeft(const std::string& path, const TRunEntry& e) {
   uint64_t size = 0, written = 0;
   return ReadFileMark(path, size, written) && size == e.fileSize && written == e.fileWritten;
+}
+
+// Whether what stands at a new file's path (or a fresh name) is the run's: made by it by the
+// journal's word, or what the run would have made there. An entry written just before its
+// change is the run's once anything is there.
+bool RunsNewFile(const TRunEntry& e) {
+  if (!e.ahead || e.made) return true;
+  uint64_t size = 0, written = 0;
+  if (!ReadFileMark(e.path, size, written)) return false;
+  // Made and killed before the run said so: nothing written in it yet.
+  if (e.making && size == 0) return true;
+  return e.willKnown && size == e.willSize && written == e.willWritten;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -181,6 +199,7 @@ const char* const kRestartCompletesText = "Some files are in use: restart your c
 const char* const kUndoIncompleteText = "Setup could not put back everything it changed.";
 const char* const kUndoLaterText = "What is left is put back the next time Setup or an uninstaller starts.";
 const char* const kKeptChangedText = "Kept, changed since Setup made it: ";
+const char* const kKeptNotMadeText = "Kept, not made by Setup: ";
 const char* const kRunNotEndedText = "An earlier Setup run on this computer did not end.";
 const char* const kUndoAtRestartText =
     "Setup has put back what it changed, except for files that are in use.<p><p>"
@@ -253,6 +272,13 @@ std::string RunUndoBoxText(const TUndoOutcome& o, const TUndoTexts& t) {
   text += text.empty() ? kept.substr(kept.empty() ? 0 : 6) : kept;
   return text;
 }
+std::string UntakenJournalsText(const TRecovery& recovery, const std::string& program) {
+  std::string text = "An earlier Setup run on this computer did not end, and its record cannot be read:<p>";
+  for (const std::string& journal : recovery.untaken) text += "<p>" + journal;
+  return text + "<p><p>" + program + " has changed nothing and stops: it would work over what that run left. "
+                "Close the program that holds the record, then start " + program + " again.";
+}
+
 const char* const kKeptWrittenText = "Kept, changed since Setup wrote it: ";
 const char* const kEarlierFileText = "; the earlier file is now ";
 const char* const kSamePackageFileText = "; it is one file with the package's file, which changed with it: ";
@@ -284,6 +310,10 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
   SetLastError(0);
   switch (e.kind) {
     case TRunStep::NewFile:
+      if (IsFolder(e.path) || (!e.fileAfter && Exists(e.path) && !RunsNewFile(e))) {
+        outcome.kept.push_back(kKeptNotMadeText + e.path);
+        break;
+      }
       if (e.fileAfter) {
         uint64_t size = 0, written = 0;
         if (!ReadFileMark(e.path, size, written)) break;
@@ -296,17 +326,23 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
       DeleteOrSchedule(e.path, outcome);
       break;
     case TRunStep::Fresh:
-      DeleteOrSchedule(e.path, outcome);
+      if (IsFolder(e.path) || (Exists(e.path) && !RunsNewFile(e))) outcome.kept.push_back(kKeptNotMadeText + e.path);
+      else DeleteOrSchedule(e.path, outcome);
       break;
     case TRunStep::Aside: {
       if (!Exists(e.other)) break;
+      if (IsFolder(e.other)) {
+        outcome.kept.push_back(kKeptNotMadeText + e.other);
+        break;
+      }
       // Its INI values went back one by one: the earlier file is not needed.
       const auto ini = outcome.iniWhole.find(LowerCase(e.path));
       if (ini != outcome.iniWhole.end() && !ini->second) {
         DeleteOrSchedule(e.other, outcome);
         break;
       }
-      if (e.fileAfter && Exists(e.path) && !AsLeft(e.path, e)) {
+      // A folder where the run had its file is another program's.
+      if ((e.fileAfter && Exists(e.path) && !AsLeft(e.path, e)) || IsFolder(e.path)) {
         KeepChangedFile(e, outcome);
         break;
       }
@@ -445,10 +481,14 @@ bool KeepUndone(const std::string& folder, const std::vector<TRunEntry>& left) {
   for (const TRunEntry& e : left) {
     // With what the run left, where that was taken: the next undo still leaves what another
     // program wrote since.
-    const bool after = e.keyAfter || e.valueAfter || e.fileAfter;
+    const bool after = e.keyAfter || e.valueAfter || e.fileAfter || (e.kind == TRunStep::NewFile && e.made);
+    const bool making = e.kind == TRunStep::NewFile && e.making && !e.made;
+    const bool fresh = e.kind == TRunStep::Fresh && e.ahead && !e.making;
     if (e.failures > 0)
       failures += JournalFailuresLine(journal.Entries(), e.failures);
-    if (!journal.Append(e) || (after && !journal.AppendLines(JournalAfterLine(journal.Entries() - 1, e)))) {
+    if (!journal.Append(e) || (after && !journal.AppendLines(JournalAfterLine(journal.Entries() - 1, e))) ||
+        (making && !journal.AppendLines(JournalMakingLine(journal.Entries() - 1))) ||
+        (fresh && !journal.AppendLines(JournalFreshLine(journal.Entries() - 1, e.made)))) {
       journal.Remove();
       return false;
     }
@@ -473,8 +513,6 @@ std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries, s
   }
   return left;
 }
-
-std::string RunJournalFolder() { return GetWindowsDir(true) + "Kelvane Runs"; }
 
 std::string EarlierFileName(const std::string& path) {
   const std::string name = ExtractFileName(path);
@@ -689,11 +727,27 @@ TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& ru
   } while (FindNextFileA(find, &found));
   FindClose(find);
   std::sort(names.begin(), names.end());
+  // Every journal is taken before any is undone: one that cannot be (held by another program,
+  // no access) may hold changes made before the others', so nothing is undone, and the run
+  // that recovers stops before its first change. No run holds its journal meanwhile: each
+  // takes the run lock first.
+  std::vector<std::pair<std::string, HANDLE>> files;
   for (const std::string& path : names) {
-    // A run that still goes holds its journal: it cannot be opened without sharing.
     const HANDLE file =
         CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) continue;
+    const DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE) files.push_back({path, file});
+    // One gone since the search holds nothing.
+    else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+      recovery.untaken.push_back(path + ": " + Trim(SystemErrorText(error)));
+  }
+  if (!recovery.untaken.empty()) {
+    for (const auto& taken : files) CloseHandle(taken.second);
+    return recovery;
+  }
+  for (const auto& taken : files) {
+    const std::string& path = taken.first;
+    const HANDLE file = taken.second;
     std::string bytes;
     std::vector<TRunEntry> entries;
     size_t damaged = 0;

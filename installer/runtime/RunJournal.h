@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Common.h"
 #include "RecordLines.h"
 
 // After this many failed undos in a row a step is given up: told once more and dropped.
@@ -91,8 +92,6 @@ std::vector<std::string> ReleaseEntries(const std::vector<TRunEntry>& entries,
 // A free name beside `path` for a new file, ~kv<pid>_<n>.tmp.
 std::string FreshFileName(const std::string& path, unsigned& counter);
 
-// The folder every Setup and uninstaller looks in: "Kelvane Runs" in the Windows folder.
-std::string RunJournalFolder();
 
 // Adds the outcome's kept items, under the time, to the list in `folder` that the user reads
 // ("Kept.txt", beside the journals, or "Kept (2).txt" and on while another program holds it)
@@ -158,6 +157,9 @@ extern const char* const kUndoIncompleteText;
 extern const char* const kUndoLaterText;
 // The log line before a new file of the run that an undo keeps (another program changed it).
 extern const char* const kKeptChangedText;
+// The same for what stands where the run had a new file to make and did not make it, and for
+// a folder where the run had a file.
+extern const char* const kKeptNotMadeText;
 extern const char* const kRunNotEndedText;
 extern const char* const kUndoAtRestartText;
 extern const char* const kUndoGivenUpText;
@@ -188,10 +190,14 @@ extern const char* const kSamePackageFileText;
 struct TRecovery {
   int runs = 0;          // runs undone
   TUndoOutcome outcome;  // what is left to the restart
+  // Journals that could not be taken (held by another program, no access), each with the
+  // system's reason: then nothing was undone, and no run may go on.
+  std::vector<std::string> untaken;
 };
-// Undoes (or, for a run that had completed, finishes) every journal in `folder` that no
-// running process holds, and deletes it. One damaged where whole lines follow is undone as
-// far as it can be read and kept as "<name>.damaged" (see TUndoOutcome::damaged).
+// Undoes (or, for a run that had completed, finishes) every journal in `folder`, and deletes
+// it; when one cannot be taken, none. The caller holds the run lock. One damaged where whole
+// lines follow is undone as far as it can be read and kept as "<name>.damaged" (see
+// TUndoOutcome::damaged).
 // `running`: the file of the program that recovers (see TUndoOutcome).
 TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& running = std::string());
 // The one box after the recovery at start, and the box after the undo of a run that stopped
@@ -199,3 +205,5 @@ TRecovery RecoverUnfinishedRuns(const std::string& folder, const std::string& ru
 // what was kept because it changed since. Empty when there is nothing to tell.
 std::string RecoveryBoxText(const TRecovery& recovery, const TUndoTexts& texts = TUndoTexts());
 std::string RunUndoBoxText(const TUndoOutcome& outcome, const TUndoTexts& texts = TUndoTexts());
+// The box of a recovery that could not take every journal: each named with its reason.
+std::string UntakenJournalsText(const TRecovery& recovery, const std::string& program);

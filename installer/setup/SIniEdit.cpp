@@ -34,7 +34,7 @@ bool EditIniFile(TRunRecord& record, const std::string& file, const std::vector<
   // The edit goes into a copy beside the file, which takes its place once it is checked whole.
   const std::string fresh = record.FreshName(file);
   if (fresh.empty()) {
-    reason = record.JournalError();
+    reason = record.Broken() ? record.JournalError() : GetLastError();
     return false;
   }
   bool ok = !had || CopyFileA(file.c_str(), fresh.c_str(), FALSE);

@@ -332,9 +332,10 @@ bool TInstallRun::ContinueInCopy(const std::string& path) {
   const std::string fresh = record.FreshName(path);
   if (RecordBroken()) return false;
   DWORD reason = 0;
-  if (!CopyFileA(path.c_str(), fresh.c_str(), FALSE)) {
+  // Over the run's own empty file at the fresh name.
+  if (fresh.empty() || !CopyFileA(path.c_str(), fresh.c_str(), FALSE)) {
     reason = GetLastError();
-    DeleteFileA(fresh.c_str());
+    if (!fresh.empty()) DeleteFileA(fresh.c_str());
   } else if (!record.ReplaceWith(path, fresh, true)) {
     if (RecordBroken()) return false;
     reason = GetLastError();
@@ -997,7 +998,9 @@ bool TInstallRun::NoteBatchFrom(const std::string& dest) {
       }
       free = names->second.KindOf(c.dest) == TFolderNames::Absent;
     }
-    if (free) record.Reserve(c.dest);
+    // A plain source the listing knows gives what the copy makes: its size and date.
+    uint64_t will[2] = {0, 0};
+    if (free) record.Reserve(c.dest, sourceNames.FactsOf(c.source, will[0], will[1]) ? will : nullptr);
   }
   batchEnd = i;
   return record.Commit() || !RecordBroken();
@@ -1179,10 +1182,19 @@ bool TInstallRun::LocateSourceFile(std::string& source) {
     if (!run.unpackInto.empty() && !ListedFileExists(run.unpackInto)) {
       TCopyFinish finish;
       finish.attributes = run.unpackAttributes;
-      // It makes the file only where none was: a new file of the run.
-      if (UnpackFile(packed, run.unpackInto, CreateExactly(run.unpackInto), date, progress, error, damaged, finish,
-                     ready)) {
-        if (!run.record.NoteNew(run.unpackInto)) {
+      // It makes the file only where none was: a new file of the run, noted so before its
+      // bytes go in where it is made here.
+      const HANDLE out = CreateExactly(run.unpackInto);
+      const bool noted = out != INVALID_HANDLE_VALUE && run.record.NoteNew(run.unpackInto);
+      if (out != INVALID_HANDLE_VALUE && !noted) {
+        CloseHandle(out);
+        DeleteFileA(run.unpackInto.c_str());
+        run.destNames.Forget(run.unpackInto);
+        RecordBroken();
+        return false;
+      }
+      if (UnpackFile(packed, run.unpackInto, out, date, progress, error, damaged, finish, ready)) {
+        if (!noted && !run.record.NoteNew(run.unpackInto)) {
           DeleteFileA(run.unpackInto.c_str());
           run.destNames.Forget(run.unpackInto);
           RecordBroken();
@@ -1199,11 +1211,20 @@ bool TInstallRun::LocateSourceFile(std::string& source) {
     const HANDLE out = damaged ? INVALID_HANDLE_VALUE : CreateExactly(source);
     // One made since the listing (that it does not know of) is the source.
     if (!damaged && out == INVALID_HANDLE_VALUE && FileExists(source)) return true;
+    // Made in the package by the run: it goes on undo (or once used, as a used source),
+    // noted before its bytes go in where it is made here.
+    const bool noted = out != INVALID_HANDLE_VALUE && run.record.NoteNew(source);
+    if (out != INVALID_HANDLE_VALUE && !noted) {
+      CloseHandle(out);
+      DeleteFileA(source.c_str());
+      run.sourceNames.Forget(source);
+      RecordBroken();
+      return false;
+    }
     TCopyFinish finish;
     finish.attributes = 0;
     const bool unpacked = !damaged && UnpackFile(packed, source, out, date, progress, error, damaged, finish, ready);
-    // Made in the package by the run: it goes on undo (or once used, as a used source).
-    if (unpacked && !run.record.NoteNew(source)) {
+    if (unpacked && !noted && !run.record.NoteNew(source)) {
       DeleteFileA(source.c_str());
       run.sourceNames.Forget(source);
       RecordBroken();

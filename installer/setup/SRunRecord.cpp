@@ -71,9 +71,11 @@ bool TRunRecord::Note(TRunEntry entry, bool after) {
       const size_t line = r->second;
       reserved_.erase(r);
       if (step.entry.kind == TRunStep::NewFile) {
-        // On the disk since its batch was committed. What the changes before it left goes
-        // out now, flushed with the next batch: a killed run's undo still finds it.
-        if (!journal_.Put(settled)) {
+        // On the disk since its batch was committed, ahead of the file. What the changes
+        // before it left goes out now, flushed with the next batch, and with it that the run
+        // made this file: a killed run's undo takes away only a file so told, or one as the
+        // run would make it; whatever else stands there is another program's.
+        if (!journal_.Put(settled + JournalAfterLine(line, step.entry))) {
           broken_ = true;
           return false;
         }
@@ -194,7 +196,7 @@ bool TRunRecord::NoteFolders(const std::vector<std::string>& folders) {
   return Commit() && ok;
 }
 
-bool TRunRecord::Reserve(const std::string& path) {
+bool TRunRecord::Reserve(const std::string& path, const uint64_t* will) {
   if (broken_) return false;
   if (!OpenJournal()) return true;
   const std::string key = Key(path);
@@ -203,6 +205,10 @@ bool TRunRecord::Reserve(const std::string& path) {
   TRunEntry e;
   e.kind = TRunStep::NewFile;
   e.path = path;
+  e.ahead = true;
+  e.willKnown = will != nullptr;
+  e.willSize = will ? will[0] : 0;
+  e.willWritten = will ? will[1] : 0;
   journal_.Append(e, std::string(), false);
   reserved_[key] = journal_.Entries() - 1;
   return true;
@@ -216,9 +222,19 @@ bool TRunRecord::Commit() {
 
 bool TRunRecord::ReserveNow(const std::string& path) {
   const std::string key = Key(path);
-  if (reserved_.count(key) || aside_.count(key)) return !broken_;
+  if (aside_.count(key)) return !broken_;
+  const bool batch = reserved_.count(key) != 0;
+  if (!batch && !Reserve(path)) return false;
   // Without a journal nothing is reserved: the record in memory notes the file once made.
-  return Reserve(path) && (!reserved_.count(key) || Commit());
+  const auto r = reserved_.find(key);
+  if (r == reserved_.end()) return !broken_;
+  // That the run makes it now: an empty file there, killed before NoteNew, is the run's.
+  if (!batch) {
+    journal_.Hold(JournalMakingLine(r->second));
+    return Commit();
+  }
+  if (!journal_.Put(JournalMakingLine(r->second))) broken_ = true;
+  return !broken_;
 }
 
 void TRunRecord::Written(const std::string& path, uint64_t size, uint64_t written) {
@@ -312,8 +328,35 @@ bool TRunRecord::PutBack(const std::string& path) {
 bool TRunRecord::NoteUsedUp(const std::string& packageFile) { return NoteStep(TRunStep::UsedUp, packageFile); }
 
 std::string TRunRecord::FreshName(const std::string& path) {
-  const std::string name = AsideName(path);
-  return NoteStep(TRunStep::Fresh, name) ? name : std::string();
+  for (int tries = 0; tries < 8; ++tries) {
+    TRunEntry e;
+    e.kind = TRunStep::Fresh;
+    e.path = AsideName(path);
+    e.ahead = OpenJournal();
+    e.making = e.ahead;
+    if (!Note(e)) break;
+    // Made here, empty, by a create that fails where one is there: what else stands at the
+    // name is another program's. The journal says which.
+    TStep& step = steps_.back();
+    const HANDLE file =
+        CreateFileA(e.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    step.entry.making = false;
+    step.entry.made = !error;
+    if (step.line != kNoLine && !journal_.Put(JournalFreshLine(step.line, !error))) {
+      broken_ = true;
+      if (!error) DeleteFileA(e.path.c_str());
+      break;
+    }
+    if (!error) return e.path;
+    DropLastStep();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      SetLastError(error);
+      break;
+    }
+  }
+  return std::string();
 }
 
 bool TRunRecord::ReplaceWith(const std::string& path, const std::string& fresh, bool keepsWriting) {

@@ -58,8 +58,8 @@ class TRunRecord {
   // `keepsWriting`: the run goes on writing the file until it ends; undo puts the earlier
   // file back (or deletes a new one) whatever it holds then.
   bool ReplaceWith(const std::string& path, const std::string& fresh, bool keepsWriting = false);
-  // A free name beside `path` for a new file; undo deletes that file if it is still there.
-  // Empty when its entry could not be written.
+  // A free name beside `path` for a new file, made there empty; undo deletes that file if it
+  // is still there. Empty when its entry could not be written or no file could be made.
   std::string FreshName(const std::string& path);
   // The values an edit of the INI file at `path` has just set (section, name, before, set; see
   // TRunEntry), with the file's mark as the edit left it: where another program writes to the
@@ -83,13 +83,16 @@ class TRunRecord {
   // A batch of new files: the caller knows that nothing is at `path` now and that the run
   // is to make a file there. Its entry is written with the next write; Commit flushes the
   // batch's entries at once, and only then may the batch's files be made. A new file the run
-  // then makes there takes that entry without a write of its own.
-  bool Reserve(const std::string& path);
+  // then makes there takes that entry, and says so at once (no flush of its own). `will`: the size
+  // and last-write time the file will have, where known. The undo of a killed run takes away
+  // only what the run said it made, or what is as the run would make it.
+  bool Reserve(const std::string& path, const uint64_t* will = nullptr);
   // Writes and flushes what the journal holds; false (the record broken) when it could not.
   bool Commit();
-  // Before the run makes a new file at `path` that no batch reserved: its entry is reserved
-  // and flushed now, so that a kill while the file is written finds it; NoteNew takes it.
-  // False (the record broken) when it could not be written.
+  // Right before the run makes a new file at `path` by a create that fails where one is
+  // there: one that no batch reserved has its entry reserved and flushed now, so that a kill
+  // while the file is written finds it; either says that the file is being made. NoteNew,
+  // right after the create, takes it. False (the record broken) when it could not be written.
   bool ReserveNow(const std::string& path);
   // The run has just written its file at `path` and leaves it so: `size` and `written` (its
   // last-write time), as the handle that wrote it gave them, are what the change left; the

@@ -8,6 +8,7 @@
 #include "Process.h"
 #include "RegOp.h"
 #include "RunJournal.h"
+#include "RunLock.h"
 #include "SInstall.h"
 #include "SRunRecord.h"
 #include "SDialog.h"
@@ -153,13 +154,23 @@ bool BackgroundUpdateAsked(const std::string& infoFile) {
 }
 }  // namespace
 
-void RecoverEarlierRuns(const TScript& script) {
+namespace {
+std::string BoxCaption(const TScript& script) { return script.ProgName().empty() ? "Setup" : script.ProgName(); }
+}  // namespace
+
+bool RecoverEarlierRuns(const TScript& script) {
   const TRecovery recovery = RecoverUnfinishedRuns(RunJournalFolder());
+  if (!recovery.untaken.empty()) {
+    g_exitCode = kExitRunFailed;
+    ErrorBox(KMSG_OWNER_TITLED, UntakenJournalsText(recovery, "Setup"), BoxCaption(script), GetLangBtnText(),
+             GetLangCharset());
+    return false;
+  }
   TellSetupLog(UndoLogLines(recovery.outcome));
   const std::string text = RecoveryBoxText(recovery, SetupUndoTexts());
-  if (text.empty()) return;
-  RunNoticeBox(KMSG_OWNER_TITLED, text, script.ProgName().empty() ? "Setup" : script.ProgName(), GetLangBtnText(),
-               GetLangCharset(), 48);
+  if (text.empty()) return true;
+  RunNoticeBox(KMSG_OWNER_TITLED, text, BoxCaption(script), GetLangBtnText(), GetLangCharset(), 48);
+  return true;
 }
 
 void AutoUpdateFrom(TScript& script, const std::string& infoFile) {
@@ -220,12 +231,19 @@ int SetupMain() {
     message = StartupRefusal(*script, SystemStartupFacts());
   }
   if (message.empty()) {
-    // A run that did not end is undone before anything reads what it changed.
-    RecoverEarlierRuns(*script);
-    WarnIfProgramRunning(*script);
-    AutoUpdateEntry(*script);
-    RunForms(*script);
-    RunAfterActions();
+    // One run at a time on the machine, from before the recovery to the end of the run.
+    TRunLock lock;
+    if (!TakeRunLock(lock, [&] { return AskRetryWhileAnotherRuns(BoxCaption(*script)); })) {
+      g_exitCode = kExitRunFailed;
+    } else if (RecoverEarlierRuns(*script)) {
+      // A run that did not end is undone before anything reads what it changed.
+      WarnIfProgramRunning(*script);
+      AutoUpdateEntry(*script);
+      RunForms(*script);
+      // What starts now may be another setup.
+      lock.Release();
+      RunAfterActions();
+    }
   }
   delete script;
   if (!message.empty()) ErrorBox(KMSG_OWNER_TITLED, message, "Error", kDefaultBtnText, 0);

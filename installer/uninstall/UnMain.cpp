@@ -25,6 +25,7 @@
 #include "RegRestore.h"
 #include "RichEd.h"
 #include "RunJournal.h"
+#include "RunLock.h"
 #include "RunTimeDir.h"
 #include "U_DEBUG0.h"
 #endif
@@ -48,6 +49,7 @@ bool g_removedAll = false;  // completed with nothing left over
 TLines g_aboveOwnFolder;  // recorded folders that hold the uninstaller's own folder
 std::string g_selfDeleteBatch;  // written at the end of a completed run, started at the end
 std::string g_ownMovedTo;       // this program's file, moved out of the way by a recovery
+bool g_ownAsideAtEnd = false;   // or by the end of a completed run, for its batch
 
 const char* const kAtRestart = " will be removed at the next restart";
 
@@ -413,6 +415,29 @@ std::string WriteSelfDeleteBatch(bool removeFolder, bool useShortNames) {
     return std::string();
   }
   return batch;
+}
+
+std::string WriteSelfDeleteBatchAside() {
+  // Under a fresh name, which no run writes: a Setup that runs once this program has ended
+  // may install a new uninstaller under its name before the batch gets to it.
+  const std::string own = GetExeFileName();
+  if (g_ownMovedTo.empty()) {
+    unsigned counter = 0;
+    const std::string aside = FreshFileName(own, counter);
+    if (MoveFileA(own.c_str(), aside.c_str())) {
+      g_ownMovedTo = aside;
+      g_ownAsideAtEnd = true;
+    }
+  }
+  const std::string batch = WriteSelfDeleteBatch(true, false);
+  if (batch.empty()) PutOwnFileBack();
+  return batch;
+}
+
+void PutOwnFileBack() {
+  if (!g_ownAsideAtEnd || !MoveFileA(g_ownMovedTo.c_str(), GetExeFileName().c_str())) return;
+  g_ownMovedTo.clear();
+  g_ownAsideAtEnd = false;
 }
 
 bool StartSelfDeleteBatch(const std::string& batch) {
@@ -992,7 +1017,7 @@ void TMainForm::RunUninstall() {
       if (!lists_.dllName.empty()) Entries({GetExeDir(true) + lists_.dllName}, removeFile, &counts_.files);
       FinishDeferredFolders();
       // Written now, while the log can still say what happens when it cannot be.
-      g_selfDeleteBatch = WriteSelfDeleteBatch(true, false);
+      g_selfDeleteBatch = WriteSelfDeleteBatchAside();
       if (g_selfDeleteBatch.empty()) LeaveSelfToRestart();
       FlushTrace();
       g_removedAll = !counts_.Any();
@@ -1021,15 +1046,18 @@ void TMainForm::RunUninstall() {
 namespace {
 
 // Undoes every Setup run that did not end, before anything here reads what it changed; one
-// box tells the user. True when a run was undone.
+// box tells the user. False (the box said why) when a run's journal cannot be taken.
 bool RecoverEarlierRuns() {
   const TRecovery recovery = RecoverUnfinishedRuns(RunJournalFolder(), GetExeFileName());
+  if (!recovery.untaken.empty()) {
+    ErrorBox(KMSG_OWNER_TITLED, UntakenJournalsText(recovery, "UnInstall"), "UnInstall", kDefaultBtnText, 0);
+    return false;
+  }
   g_ownMovedTo = recovery.outcome.runningMovedTo;
   for (const std::string& line : UndoLogLines(recovery.outcome)) WriteDebugLine(line);
   const std::string text = RecoveryBoxText(recovery);
-  if (text.empty()) return false;
-  WarningBox(KMSG_OWNER_TITLED, text, "UnInstall", kDefaultBtnText, 0);
-  return recovery.runs > 0;
+  if (!text.empty()) WarningBox(KMSG_OWNER_TITLED, text, "UnInstall", kDefaultBtnText, 0);
+  return true;
 }
 
 // This program's file, moved out of the way by the recovery, goes once the program has ended
@@ -1060,8 +1088,11 @@ int UninstallMain() {
 
 namespace {
 int UninstallRun() {
+  // One run at a time on the machine, from before the recovery to the end of this one.
+  TRunLock lock;
+  if (!TakeRunLock(lock, [] { return AskRetryWhileAnotherRuns("UnInstall"); })) return 1;
   // The script read below is the one a run that did not end left, once that run is undone.
-  RecoverEarlierRuns();
+  if (!RecoverEarlierRuns()) return 1;
   const std::string script = ChangeFileExt(GetExeFileName(), ".txt");
   auto refuse = [&](const char* why) {
     ErrorBox(KMSG_OWNER_TITLED, script + "\\\\n" + why + "\\\\n\\\\nUnInstall aborted!", "Error", kDefaultBtnText, 0);
@@ -1136,6 +1167,7 @@ int UninstallRun() {
   }
   if (g_completed && !g_selfDeleteBatch.empty() && !StartSelfDeleteBatch(g_selfDeleteBatch)) {
     DeleteFileA(g_selfDeleteBatch.c_str());
+    PutOwnFileBack();
     for (const TRestartRemoval& r : RemoveSelfAtRestart(true))
       if (r.marked) WriteDebugLine(r.path + kAtRestart);
   }

@@ -84,6 +84,10 @@ std::string NewSelfDeleteBatch();
 // Writes a new batch that deletes the program, with removeFolder its folder and then the
 // recorded folders above it; the batch's path, or empty when it could not be written.
 std::string WriteSelfDeleteBatch(bool removeFolder, bool useShortNames);
+// The same for a completed run, with the program's file moved first under a fresh name in its
+// folder (~kv<pid>_<n>.tmp); PutOwnFileBack moves it back where the batch cannot run.
+std::string WriteSelfDeleteBatchAside();
+void PutOwnFileBack();
 // Starts a written batch hidden from the temporary folder; false when it did not start.
 bool StartSelfDeleteBatch(const std::string& batch);
 // Marks what the batch would delete for deletion at the next restart instead: each path,

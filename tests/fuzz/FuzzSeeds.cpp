@@ -169,6 +169,12 @@ int main(int argc, char** argv) {
   journal += JournalLine(ini) + JournalLine(entry(TRunStep::ComServer, "C:\\App\\Grid.ocx", ""));
   journal += JournalLine(entry(TRunStep::NewFile, "C:\\App\\c.txt", "")) + JournalDroppedLine(13);
   journal += JournalFilesVoidLine();
+  TRunEntry ahead = entry(TRunStep::NewFile, "C:\\App\\d.txt", "");
+  ahead.ahead = ahead.willKnown = true;
+  ahead.willSize = 5;
+  ahead.willWritten = 0x01D9000012345678ull;
+  journal += JournalLine(ahead) + JournalMakingLine(14);
+  journal += JournalLine(entry(TRunStep::ComAgain, "C:\\Common\\Grid.ocx", "C:\\App\\Grid.ocx"));
   Write(out + "/journal", "whole", journal);
   Write(out + "/journal", "cut", journal.substr(0, journal.size() - 5));
 

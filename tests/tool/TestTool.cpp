@@ -386,6 +386,19 @@ bool GoneWithin(const std::string& path, DWORD ms) {
   return true;
 }
 
+bool UninstallerGoneWithin(const std::string& exe, DWORD ms) {
+  const std::string aside = exe.substr(0, exe.find_last_of('\\') + 1) + "~kv*.tmp";
+  return GoneWithin(exe, ms) && WaitUntil(
+                                    [&] {
+                                      WIN32_FIND_DATAA found;
+                                      const HANDLE find = FindFirstFileA(aside.c_str(), &found);
+                                      if (find == INVALID_HANDLE_VALUE) return true;
+                                      FindClose(find);
+                                      return false;
+                                    },
+                                    ms);
+}
+
 bool DeleteTree(const std::string& path) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);

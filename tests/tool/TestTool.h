@@ -108,6 +108,9 @@ std::string ScratchDir(const std::string& name);
 bool DeleteTree(const std::string& path);
 // Waits until the path is gone; false when it is still there after the time.
 bool GoneWithin(const std::string& path, DWORD ms);
+// Waits until an uninstaller has deleted itself once it has ended: its file, and the name
+// beside it (~kv*.tmp) that a completed run moves it to for its batch.
+bool UninstallerGoneWithin(const std::string& exe, DWORD ms);
 bool WriteFile(const std::string& path, const std::string& bytes);
 bool ReadFile(const std::string& path, std::string& bytes);
 bool CopyFileTo(const std::string& from, const std::string& to);

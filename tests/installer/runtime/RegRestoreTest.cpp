@@ -84,17 +84,22 @@ std::vector<wchar_t> Pairs(const std::vector<std::wstring>& texts) {
   return out;
 }
 
+// The test key anew, with a value of each kind (the text one given) and a deeper subkey.
+void FreshKeyOfEveryKind(const std::string& text) {
+  DeleteRegKey(kPath);
+  Set(kBase, "Text", REG_SZ, text);
+  Set(kBase, "", REG_SZ, std::string("default\0", 8));
+  Set(kBase, "Bytes", REG_BINARY, std::string("\x00\x01\xff", 3));
+  Set(kBase, "Number", REG_DWORD, std::string("\x2a\0\0\0", 4));
+  Set(kBase + "\\Sub\\Deep", "Multi", REG_MULTI_SZ, std::string("a\0b\0\0", 5));
+}
+
 }  // namespace
 
 // A key put back is the key as it was, whatever was changed, added or removed in it since;
 // a key that was missing goes with the parents that were missing with it.
 TEST(RegRestore, KeysAndValuesComeBackExactly) {
-  DeleteRegKey(kPath);
-  Set(kBase, "Text", REG_SZ, std::string("old\0", 4));
-  Set(kBase, "", REG_SZ, std::string("default\0", 8));
-  Set(kBase, "Bytes", REG_BINARY, std::string("\x00\x01\xff", 3));
-  Set(kBase, "Number", REG_DWORD, std::string("\x2a\0\0\0", 4));
-  Set(kBase + "\\Sub\\Deep", "Multi", REG_MULTI_SZ, std::string("a\0b\0\0", 5));
+  FreshKeyOfEveryKind(std::string("old\0", 4));
   Set(kBase + "\\Other", "x", REG_SZ, std::string("x\0", 2));
   const std::string before = Dump(HKEY_CURRENT_USER, kBase);
   TRegKeySnapshot snapshot(kPath);
@@ -118,6 +123,54 @@ TEST(RegRestore, KeysAndValuesComeBackExactly) {
   EXPECT_FALSE(missing.Existed());
   Set(kBase + "\\Gone\\Deeper\\Key", "v", REG_SZ, std::string("v\0", 2));
   EXPECT_TRUE(missing.Restore());
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER, kBase), before);
+  DeleteRegKey(kPath);
+}
+
+namespace {
+
+// Imports the lines into the registry as a user would: a registry file given to the
+// system's registry editor.
+bool Import(const std::wstring& lines) {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  const std::string file = std::string(temp) + "kvimport" + kPid + ".reg";
+  const std::wstring text = L"\xFEFFWindows Registry Editor Version 5.00\r\n\r\n" + lines;
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  const bool ok = h != INVALID_HANDLE_VALUE && WriteFile(h, text.data(), DWORD(text.size() * 2), &written, nullptr);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  std::string command = "regedit.exe /s \"" + file + "\"";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!ok || !CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  const bool ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  DeleteFileA(file.c_str());
+  return ended;
+}
+
+}  // namespace
+
+// What a snapshot would put back, as a registry file the user imports, puts back the key or
+// value exactly (a missing one goes).
+TEST(RegRestore, RegistryFileLinesPutBackWhatWasThere) {
+  FreshKeyOfEveryKind(std::string("say \"C:\\x\"\0", 11));
+  const std::string before = Dump(HKEY_CURRENT_USER, kBase);
+  const TRegKeySnapshot key(kPath);
+  const TRegValueSnapshot value(kPath, "Number"), missingValue(kPath, "Later");
+  const TRegKeySnapshot missing(kPath + "\\Gone\\Deeper");
+  Set(kBase, "Number", REG_SZ, std::string("7\0", 2));
+  Set(kBase, "Later", REG_SZ, std::string("l\0", 2));
+  Set(kBase + "\\Gone\\Deeper", "v", REG_SZ, std::string("v\0", 2));
+  ASSERT_TRUE(Import(value.RegFileLines() + missingValue.RegFileLines() + missing.RegFileLines()));
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER, kBase), before);
+  Set(kBase, "Text", REG_SZ, std::string("new\0", 4));
+  Set(kBase + "\\New", "y", REG_SZ, std::string("y\0", 2));
+  DeleteRegKey(kPath + "\\Sub");
+  ASSERT_TRUE(Import(key.RegFileLines()));
   EXPECT_EQ(Dump(HKEY_CURRENT_USER, kBase), before);
   DeleteRegKey(kPath);
 }

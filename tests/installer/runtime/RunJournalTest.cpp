@@ -393,14 +393,23 @@ TEST(RunJournal, ReleaseLeavesAHeldAsideFileToTheRestart) {
   MoveFileExA(b.c_str(), nullptr, 0);
 }
 
-// A journal that its run holds is left alone; once its run is gone (killed: the handle closes,
-// the file stays), the next recovery undoes it and deletes it.
-TEST(RunJournal, RecoveryUndoesOnlyTheJournalsNoRunHolds) {
+// A journal that cannot be taken (held open) stops the recovery before it undoes anything,
+// another run's journal that can be taken too, and is named; once it is let go (killed: the
+// handle closes, the file stays), the next recovery undoes both and deletes them.
+TEST(RunJournal, RecoveryUndoesNothingWhileAJournalCannotBeTaken) {
   const std::string dir = systest::Scratch("journal_recover");
   const std::string folder = dir + "Runs", app = dir + "App", file = app + "\\a.txt", aside = app + "\\~kv9_1.tmp";
+  const std::string other = app + "\\other.txt";
   CreateDirectoryA(app.c_str(), nullptr);
   Write(file, "earlier");
   std::string journalPath;
+  {
+    TRunJournal earlier;
+    ASSERT_TRUE(earlier.Open(folder));
+    ASSERT_TRUE(earlier.Append(Entry(TRunStep::NewFile, other)));
+    Write(other, "the earlier run's");
+    earlier.Close();
+  }
   {
     TRunJournal journal;
     ASSERT_TRUE(journal.Open(folder));
@@ -409,9 +418,14 @@ TEST(RunJournal, RecoveryUndoesOnlyTheJournalsNoRunHolds) {
     ASSERT_TRUE(MoveFileA(file.c_str(), aside.c_str()));
     ASSERT_TRUE(journal.Append(Entry(TRunStep::NewFile, file)));
     Write(file, "the run's");
-    // Held: not undone.
-    EXPECT_EQ(RecoverUnfinishedRuns(folder).runs, 0);
+    // Held: nothing undone, the held one named with its reason.
+    const TRecovery held = RecoverUnfinishedRuns(folder);
+    EXPECT_EQ(held.runs, 0);
+    ASSERT_EQ(held.untaken.size(), 1u);
+    EXPECT_EQ(held.untaken[0].find(journalPath + ": "), 0u) << held.untaken[0];
+    EXPECT_NE(UntakenJournalsText(held, "Setup").find(journalPath), std::string::npos);
     EXPECT_EQ(Read(file), "the run's");
+    EXPECT_EQ(Read(other), "the earlier run's");
   }
   // The run is killed before its last line is whole (the handle closed, the file stays).
   {
@@ -424,9 +438,11 @@ TEST(RunJournal, RecoveryUndoesOnlyTheJournalsNoRunHolds) {
   }
   ASSERT_TRUE(systest::Exists(journalPath));
   const TRecovery recovery = RecoverUnfinishedRuns(folder);
-  EXPECT_EQ(recovery.runs, 1);
+  EXPECT_EQ(recovery.runs, 2);
+  EXPECT_TRUE(recovery.untaken.empty());
   EXPECT_FALSE(recovery.outcome.restart);
   EXPECT_EQ(Read(file), "earlier");
+  EXPECT_FALSE(systest::Exists(other));
   EXPECT_FALSE(systest::Exists(aside));
   EXPECT_FALSE(systest::Exists(journalPath));
   EXPECT_EQ(RecoverUnfinishedRuns(folder).runs, 0);
@@ -1244,4 +1260,110 @@ TEST(RunJournal, RecoveryAfterABatchsFlushLeavesChangesNotMadeAsTheyWere) {
   EXPECT_EQ(PendingText(), pending);
   EXPECT_FALSE(systest::Exists(journalPath));
   EXPECT_TRUE(CancelPendingRename(app + "\\Zz.dll", app + "\\z.dll", true));
+}
+
+// A killed run's new-file entries written ahead of their files: the recovery takes away only
+// what the journal says the run made, or what is as the run would make it; what else stands
+// there (a file, a folder) is kept and listed. An entry of an older journal, which says
+// neither, takes a file as before, never a folder.
+TEST(RunJournal, RecoveryTakesAwayOnlyWhatTheRunMade) {
+  const std::string dir = systest::Scratch("journal_own");
+  const std::string app = dir + "App", path = app + "\\f.bin", runs = "as the run makes it";
+  const struct {
+    const char* name;
+    TRunStep kind;
+    bool ahead, making, made, will;  // `will`: the entry gives the run's file as the copy makes it
+    const char* there;               // the file that stands there at the recovery; null: a folder
+    bool kept;
+  } rows[] = {
+      {"reserved, made by the run", TRunStep::NewFile, true, true, true, false, "as the ru", false},
+      {"reserved, made and killed before it said so", TRunStep::NewFile, true, true, false, false, "", false},
+      {"reserved, being made, another program's file", TRunStep::NewFile, true, true, false, false, "theirs", true},
+      {"reserved, another program's file", TRunStep::NewFile, true, false, false, false, "theirs", true},
+      {"reserved, another program's empty file", TRunStep::NewFile, true, false, false, false, "", true},
+      {"reserved, as the run would make it", TRunStep::NewFile, true, false, false, true, runs.c_str(), false},
+      {"reserved, another program's where the run's would be", TRunStep::NewFile, true, false, false, true, "theirs",
+       true},
+      {"reserved, another program's folder", TRunStep::NewFile, true, false, false, false, nullptr, true},
+      {"made by the run, a folder now", TRunStep::NewFile, true, true, true, false, nullptr, true},
+      {"an older journal's file", TRunStep::NewFile, false, false, false, false, "the run's", false},
+      {"an older journal's name, a folder now", TRunStep::NewFile, false, false, false, false, nullptr, true},
+      {"a fresh name, a folder now", TRunStep::Fresh, false, false, false, false, nullptr, true},
+      {"a fresh name the run made", TRunStep::Fresh, true, false, true, false, "the run's", false},
+      {"a fresh name, made and killed before it said so", TRunStep::Fresh, true, true, false, false, "", false},
+      {"a fresh name, another program's file", TRunStep::Fresh, true, true, false, false, "theirs", true},
+      {"a fresh name the run could not make", TRunStep::Fresh, true, false, false, false, "", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CreateDirectoryA(app.c_str(), nullptr);
+    const std::string folder = dir + "Runs";
+    TRunEntry e = Entry(row.kind, path);
+    e.ahead = row.ahead;
+    if (row.will) {
+      Write(path, runs);
+      ASSERT_TRUE(ReadFileMark(path, e.willSize, e.willWritten));
+      e.willKnown = true;
+    }
+    {
+      TRunJournal journal;
+      ASSERT_TRUE(journal.Open(folder));
+      ASSERT_TRUE(journal.Append(e));
+      // A fresh name's entry says that the run makes its file; a line after it whether it did.
+      if (row.kind == TRunStep::Fresh && row.ahead && !row.making) {
+        ASSERT_TRUE(journal.AppendLines(JournalFreshLine(0, row.made)));
+      } else if (row.making) {
+        ASSERT_TRUE(journal.AppendLines(JournalMakingLine(0)));
+      }
+      if (row.made && row.kind == TRunStep::NewFile) {
+        ASSERT_TRUE(journal.AppendLines(JournalAfterLine(0, e)));
+      }
+      // Killed here.
+    }
+    if (!row.there) {
+      ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+      Write(path + "\\data.txt", "theirs");
+    } else if (row.there != runs.c_str()) {
+      Write(path, row.there);
+    }
+    const TRecovery recovery = RecoverUnfinishedRuns(folder);
+    EXPECT_EQ(recovery.runs, 1);
+    EXPECT_EQ(recovery.outcome.failed, 0);
+    EXPECT_FALSE(recovery.outcome.restart);
+    EXPECT_EQ(State(path), row.kept ? (row.there ? row.there : "folder") : "-");
+    EXPECT_EQ(recovery.outcome.kept,
+              row.kept ? std::vector<std::string>{kKeptNotMadeText + path} : std::vector<std::string>());
+    if (!row.there) {
+      EXPECT_EQ(Read(path + "\\data.txt"), "theirs");
+    }
+    EXPECT_EQ(Read(folder + "\\Kept.txt").find(path + "\r\n") != std::string::npos, row.kept);
+    EXPECT_EQ(PendingText().find(Upper(path)), std::wstring::npos);
+    DeleteFileA((path + "\\data.txt").c_str());
+    RemoveDirectoryA(path.c_str());
+    DeleteFileA(path.c_str());
+    DeleteFileA((folder + "\\Kept.txt").c_str());
+    RemoveDirectoryA(folder.c_str());
+  }
+}
+
+// A folder made at the name of a file the run had set aside is kept; the earlier file lies
+// beside it under a name a person reads.
+TEST(RunJournal, RecoveryKeepsAFolderWhereTheRunSetAFileAside) {
+  const std::string dir = systest::Scratch("journal_aside_folder");
+  const std::string folder = dir + "Runs", path = dir + "x.exe", aside = dir + "~kv9_1.tmp";
+  Write(aside, "earlier");
+  {
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(folder));
+    ASSERT_TRUE(journal.Append(Entry(TRunStep::Aside, path, aside)));
+  }
+  ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+  const TRecovery recovery = RecoverUnfinishedRuns(folder);
+  EXPECT_EQ(recovery.outcome.failed, 0);
+  EXPECT_EQ(State(path), "folder");
+  EXPECT_EQ(Read(dir + "x (before Setup).exe"), "earlier");
+  EXPECT_FALSE(systest::Exists(aside));
+  ASSERT_EQ(recovery.outcome.kept.size(), 1u);
+  EXPECT_NE(recovery.outcome.kept[0].find(dir + "x (before Setup).exe"), std::string::npos);
+  EXPECT_EQ(PendingText().find(Upper(path)), std::wstring::npos);
 }

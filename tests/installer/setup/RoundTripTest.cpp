@@ -112,7 +112,7 @@ Trip RoundTrip(const std::string& exe, const std::string& progName, int installs
                            "UnInstallString", "");
   if (!t.command.empty()) {
     t.uninstall = tt::RunUninstaller("\"" + t.command + "\"");
-    tt::GoneWithin(t.command, 15000);  // deleted after the uninstaller ended
+    tt::UninstallerGoneWithin(t.command, 15000);  // deleted after the uninstaller ended
     if (!gone.empty()) tt::GoneWithin(gone, 15000);
   }
   const State after = Snapshot();
@@ -335,7 +335,7 @@ TEST(RoundTrip, DemoPackageLeavesTheMachineAsItWas) {
       "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\Demo Notes", "UnInstallString", "");
   if (!earlier.empty() && FileExists(earlier)) {
     tt::RunUninstaller("\"" + earlier + "\"");
-    tt::GoneWithin(earlier, 15000);
+    tt::UninstallerGoneWithin(earlier, 15000);
   }
   ASSERT_FALSE(DirectoryExists(target)) << "the demo is installed already";
   const Trip t = RoundTrip(exe, "Demo Notes", 1, [] {}, [&] {

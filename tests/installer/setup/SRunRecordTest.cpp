@@ -70,3 +70,26 @@ TEST(RunRecord, AFailedWritePutsTheEarlierFileBackOrSaysItCouldNot) {
     tt::DeleteTree(dir);
   }
 }
+
+// A fresh name is made empty by the run, and its journal says so: a killed run's recovery
+// takes away the run's file there, and a file another program makes at a fresh name that
+// the run then takes instead of it stays.
+TEST(RunRecord, AFreshNameIsTheRunsOnlyOnceItMadeIt) {
+  const std::string dir = tt::ScratchDir("record_fresh");
+  const std::string runs = dir + "\\runs", file = dir + "\\cfg.ini";
+  ASSERT_TRUE(tt::WriteFile(file, "[a]\r\n"));
+  std::string fresh;
+  {
+    TRunRecord record(runs);
+    fresh = record.FreshName(file);
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_EQ(Read(fresh), "");
+    ASSERT_TRUE(CopyFileA(file.c_str(), fresh.c_str(), FALSE));
+    // Killed here: the journal stays.
+  }
+  const TRecovery recovery = RecoverUnfinishedRuns(runs);
+  EXPECT_EQ(recovery.runs, 1);
+  EXPECT_EQ(GetFileAttributesA(fresh.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(recovery.outcome.kept.empty());
+  EXPECT_EQ(Read(file), "[a]\r\n");
+}

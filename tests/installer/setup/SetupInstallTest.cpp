@@ -1062,7 +1062,7 @@ TEST(SetupInstall, FoldersTheInstallDoesNotOwnStayAndTheUninstallEndsClean) {
     EXPECT_TRUE(RunToEnd(p).boxes.empty());
     const tt::UninstallRun u = tt::RunUninstaller("\"" + c.target + "\\UnInstall.exe\"");
     EXPECT_EQ(u.boxes.size(), 1u) << (u.boxes.empty() ? "" : u.boxes.back());  // the question only
-    EXPECT_TRUE(tt::GoneWithin(c.target + "\\UnInstall.exe", 15000));
+    EXPECT_TRUE(tt::UninstallerGoneWithin(c.target + "\\UnInstall.exe", 15000));
     for (const std::string& path : c.stay) EXPECT_TRUE(Exists(path)) << path;
     EXPECT_FALSE(Exists(top + "\\a.txt") || Exists(top + "\\App\\a.txt"));
     tt::DeleteTree(top);
@@ -1198,7 +1198,7 @@ TEST(SetupInstall, ScriptThatCannotGrowLeavesAnEarlierInstallationAsItWas) {
   EXPECT_TRUE(tt::RunUninstaller("\"" + command + "\"").closed);
   EXPECT_FALSE(Exists("T:\\App\\a.txt"));
   EXPECT_FALSE(RegKeyExists(UninstallKey(p.prog)));
-  tt::GoneWithin(command, 10000);  // the uninstaller deletes itself once it has ended
+  tt::UninstallerGoneWithin(command, 10000);  // the uninstaller deletes itself once it has ended
   CleanRegistry(p);
 }
 

@@ -63,8 +63,9 @@ struct Wizard::Impl {
   bool ended = false;
 };
 
-Wizard::Wizard(const std::string& exe) : p_(new Impl) {
+Wizard::Wizard(const std::string& exe, const std::function<void(DWORD)>& started) : p_(new Impl) {
   p_->proc = tt::Start("\"" + exe + "\"");
+  if (p_->proc.ok() && started) started(p_->proc.pid);
   if (p_->proc.ok()) wnd = tt::WaitForWindow(".SDialog_Class_Name.", "", 20000, p_->proc.pid);
 }
 

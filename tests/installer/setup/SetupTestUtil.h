@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -29,7 +30,9 @@ SetupResult RunSetup(const std::string& exe, const std::string& args = std::stri
 // A running setup whose wizard a test walks by clicks, as a person would.
 class Wizard {
  public:
-  explicit Wizard(const std::string& exe);
+  // `started`, when given, is called with the process id before the wizard is waited for
+  // (to answer what comes before it).
+  explicit Wizard(const std::string& exe, const std::function<void(DWORD)>& started = nullptr);
   ~Wizard();  // a setup still running then is ended
   Wizard(const Wizard&) = delete;
   Wizard& operator=(const Wizard&) = delete;

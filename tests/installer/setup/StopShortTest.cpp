@@ -280,7 +280,7 @@ void UninstallEarlier(const std::string& folder) {
   EXPECT_TRUE(tt::RunUninstaller("\"" + command + "\"").closed);
   EXPECT_FALSE(Exists(folder + "\\a.txt"));
   EXPECT_FALSE(RegKeyExists(kWindows + "UnInstall\\" + kProg));
-  tt::GoneWithin(command, 15000);  // it deletes itself once it has ended
+  tt::UninstallerGoneWithin(command, 15000);  // it deletes itself once it has ended
 }
 
 // Each way of stopping, over what `earlier` leaves on the disk.
@@ -353,7 +353,7 @@ TEST(StopShort, TheSamePackageInstallsAndIsRemovable) {
   const std::string command = ReadRegValue(kWindows + "UnInstall\\" + kProg, "UnInstallString", "");
   ASSERT_EQ(command, kApp + "\\UnInstall.exe");
   EXPECT_TRUE(tt::RunUninstaller("\"" + command + "\"").closed);
-  EXPECT_TRUE(tt::GoneWithin(command, 15000));
+  EXPECT_TRUE(tt::UninstallerGoneWithin(command, 15000));
   const std::string diff = Differences(before, Snapshot({disk.root}),
                                        {kApp + "\\", kApp + "\\cfg.ini", kApp + "\\Data\\", kApp + "\\Data\\d.txt",
                                         kApp + "\\Keep\\", kApp + "\\Keep\\Inner\\"});
@@ -542,7 +542,7 @@ void KilledDuringCopy(Earlier earlier, AfterKill after) {
       EXPECT_EQ(u.boxes.size(), 2u) << boxes;
       EXPECT_TRUE(u.closed);
     }
-    EXPECT_TRUE(tt::GoneWithin(folder + "\\UnInstall.exe", 15000));
+    EXPECT_TRUE(tt::UninstallerGoneWithin(folder + "\\UnInstall.exe", 15000));
     // The uninstaller that undid the run ran from the run's file: it goes once it has ended.
     EXPECT_TRUE(tt::WaitUntil([] { return !Exists(kApp) || FirstFile(kApp + "\\~kv*.tmp").empty(); }, 15000))
         << FirstFile(kApp + "\\~kv*.tmp");
@@ -995,6 +995,222 @@ TEST(StopShort, KilledThenWrittenByAnotherProgramKeepsWhatThatProgramWrote) {
   CleanMachine(disk);
 }
 
+// ---------------------------------------------------------------- two runs at once
+
+namespace {
+
+const char kAnotherRun[] = "Another setup or uninstall is running";
+
+// The box of a run that waits for another, once laid out (its buttons in it); null when none
+// comes.
+HWND WaitingBox(DWORD pid, DWORD ms = 30000) {
+  const HWND box = tt::WaitForWindow("KMsgBox", "", ms, pid);
+  if (!box || !tt::WaitUntil([&] { return tt::FindChild(box, "Button", "Retry") != nullptr; }, 5000)) return nullptr;
+  return box;
+}
+
+// Presses a button of a waiting run's box, whose text says why it waits.
+bool PressWaiting(HWND box, const std::string& button) {
+  const std::string text = tt::RichText(box);
+  EXPECT_NE(text.find(kAnotherRun), std::string::npos) << text;
+  return tt::ClickButton(box, button) && tt::WaitWindowGone(box, 5000);
+}
+
+// A run started while another holds the machine waits in its box, and after a Retry waits
+// again; `end` then ends the other run, and a Retry lets this one go on.
+void WaitsForTheOther(DWORD pid, const std::function<void()>& end) {
+  HWND box = WaitingBox(pid);
+  ASSERT_TRUE(box) << "no box of a run that waits";
+  ASSERT_TRUE(PressWaiting(box, "Retry"));
+  box = WaitingBox(pid);
+  ASSERT_TRUE(box) << "the box did not come back while the other run went on";
+  end();
+  ASSERT_TRUE(PressWaiting(box, "Retry"));
+}
+
+// The wizard from its first page through the copy to Finish; its exit code.
+int WalkToFinish(setuptest::Wizard& w) {
+  EXPECT_TRUE(w.Click("&Next >"));
+  if (!tt::WaitUntil([&] { return w.Enabled("&Finish"); }, 60000)) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w.wnd, &pid);
+    std::string boxes;
+    for (HWND box : tt::FindBoxes(pid)) boxes += "[" + tt::RichText(box) + "]";
+    ADD_FAILURE() << "no Finish; the run's boxes: " << boxes << ", its caption: " << w.Caption();
+  }
+  EXPECT_TRUE(w.Click("&Finish"));
+  return w.WaitEnd(60000);
+}
+
+// An engine box of the process once laid out with `button`, answered with it; its text.
+std::string Answer(DWORD pid, const std::string& button) {
+  const HWND box = tt::WaitForWindow("KMsgBox", "", 30000, pid);
+  EXPECT_TRUE(box);
+  if (!box || !tt::WaitUntil([&] { return tt::FindChild(box, "Button", button) != nullptr; }, 5000)) return "";
+  const std::string text = tt::RichText(box);
+  EXPECT_TRUE(tt::ClickButton(box, button) && tt::WaitWindowGone(box, 5000));
+  return text;
+}
+
+// A Setup that undid a killed run: its box says so; then its wizard, which the user leaves.
+void RecoveredThenLeft(tt::Process& setup) {
+  const std::string told = Answer(setup.pid, "OK");
+  EXPECT_NE(told.find("did not end"), std::string::npos) << told;
+  const HWND wizard = tt::WaitForWindow(".SDialog_Class_Name.", "", 20000, setup.pid);
+  ASSERT_TRUE(wizard);
+  tt::CloseWindowNow(wizard);
+  const HWND ask = tt::WaitForWindow("TExitSetupForm", "", 10000, setup.pid);
+  ASSERT_TRUE(ask);
+  tt::ClickButton(ask, "E&xit Setup");
+  EXPECT_GE(tt::WaitExit(setup, 30000), 0);
+}
+
+// Version 2 of the killed package whole over v1 in its folder, removable through its entry.
+void ExpectWholeAndRemovable(int files) {
+  EXPECT_EQ(Read(kApp + "\\a.txt"), "alpha of version 2");
+  int missing = 0;
+  for (int i = 0; i < files; ++i)
+    if (Read(kApp + "\\k" + std::to_string(i) + ".txt") != "k" + std::to_string(i)) ++missing;
+  EXPECT_EQ(missing, 0);
+  EXPECT_TRUE(Read(kApp + "\\UnInstall.exe") == Uninstaller());
+  EXPECT_EQ(ReadRegValue(kWindows + "UnInstall\\" + kProg, "DisplayVersion", ""), "2.0");
+  UninstallEarlier(kApp);
+}
+
+// Setup's own batch files that delete an uninstaller once it has ended, still there.
+bool DeleteBatchesLeft() {
+  char temp[MAX_PATH];
+  const DWORD n = GetTempPathA(MAX_PATH, temp);
+  return !FirstFile(std::string(temp, n) + "_DEL_ME_*.BAT").empty();
+}
+
+}  // namespace
+
+// A killed run's journal held open by another program (read and write shared): the next
+// Setup and the next uninstaller stop before any change with a box naming the journal (exit
+// code 1). Once it is let go, the next Setup undoes the run: all as before it.
+TEST(StopShort, AJournalHeldByAnotherProgramStopsTheNextRunsUntilLetGo) {
+  tt::SmallDisk disk('T', 12 << 20);
+  KV_NEED_DISK(disk);
+  CleanMachine(disk);
+  const std::string folder = InstallEarlier(Earlier::SameFolder);
+  const Package p = KilledPackage();
+  const State before = Snapshot({disk.root, p.dir});
+  KillDuringCopy(p);
+  const std::string name = FirstFile(RunJournalFolder() + "\\*.kvr");
+  ASSERT_FALSE(name.empty());
+  const std::string journal = RunJournalFolder() + "\\" + name;
+  const State killed = Snapshot({disk.root, p.dir});
+  const HANDLE held = CreateFileA(journal.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
+  tt::Process un = tt::Start("\"" + kApp + "\\UnInstall.exe\"");
+  ASSERT_TRUE(un.ok());
+  const std::string unText = Answer(un.pid, "OK");
+  const int unCode = tt::WaitExit(un, 30000);
+  CloseHandle(held);
+  ASSERT_EQ(r.boxes.size(), 1u) << BoxTexts(r);
+  EXPECT_NE(r.boxes[0].text.find(journal + ": "), std::string::npos) << r.boxes[0].text;
+  EXPECT_TRUE(r.wizards.empty());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(unText.find(journal + ": "), std::string::npos) << unText;
+  EXPECT_EQ(unCode, 1);
+  std::string diff = Differences(killed, Snapshot({disk.root, p.dir}));
+  EXPECT_TRUE(diff.empty()) << diff;
+  const setuptest::SetupResult next = setuptest::RunSetup(p.exe);
+  ASSERT_EQ(next.boxes.size(), 1u) << BoxTexts(next);
+  EXPECT_NE(next.boxes[0].text.find("did not end"), std::string::npos) << next.boxes[0].text;
+  diff = Differences(before, Snapshot({disk.root, p.dir}));
+  EXPECT_TRUE(diff.empty()) << diff;
+  UninstallEarlier(folder);
+  CleanMachine(disk);
+}
+
+// Two runs at once: the second waits in its box (Retry brings it back while the first goes
+// on) and, once the first has ended, runs alone; each pair ends with v2 whole over v1 and
+// removable. A run cancelled in that box ends with exit code 1.
+TEST(StopShort, TwoRunsAtOnceTakeTurns) {
+  tt::SmallDisk disk('T', 12 << 20);
+  KV_NEED_DISK(disk);
+  enum class Pair { RecoveryAndRerun, SetupDuringUninstall, TwoSetups };
+  const struct {
+    const char* name;
+    Pair pair;
+  } rows[] = {{"an unrelated Setup recovers while the killed package runs again", Pair::RecoveryAndRerun},
+              {"a silent Setup during the program's uninstall", Pair::SetupDuringUninstall},
+              {"two Setups of one package", Pair::TwoSetups}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CleanMachine(disk);
+    InstallEarlier(Earlier::SameFolder);
+    const Package p = KilledPackage();
+    if (row.pair == Pair::RecoveryAndRerun) {
+      KillDuringCopy(p);
+      const std::string other = setuptest::SetupCopy(
+          "stop_unrelated", ("SET_PROG_NAME(Kv Unrelated " + kPid + ");\r\nSET_DIALOGS(WelcomeDlg);\r\n").c_str());
+      tt::Process u = tt::Start("\"" + other + "\"");
+      ASSERT_TRUE(u.ok());
+      // Its recovery done, it holds the machine while its box and wizard are up.
+      const HWND told = tt::WaitForWindow("KMsgBox", "", 30000, u.pid);
+      ASSERT_TRUE(told);
+      setuptest::Wizard again(p.exe, [&](DWORD pid) {
+        WaitsForTheOther(pid, [&] { RecoveredThenLeft(u); });
+      });
+      ASSERT_TRUE(again.wnd);
+      EXPECT_EQ(WalkToFinish(again), 0);
+      ExpectWholeAndRemovable(kKilledFiles);
+    } else if (row.pair == Pair::SetupDuringUninstall) {
+      const Package silent = MakePackage("silent", 2, kApp, "", "SET_SILENT_SETUP;\r\n", {});
+      tt::Process un = tt::Start("\"" + kApp + "\\UnInstall.exe\"");
+      ASSERT_TRUE(un.ok());
+      const HWND question = tt::WaitForWindow("KMsgBox", "", 30000, un.pid);
+      ASSERT_TRUE(question);
+      // The waiting box shows in a silent setup too.
+      tt::Process setup = tt::Start("\"" + silent.exe + "\"");
+      ASSERT_TRUE(setup.ok());
+      WaitsForTheOther(setup.pid, [&] {
+        Answer(un.pid, "Yes");
+        EXPECT_TRUE(tt::WaitUntil(
+            [&] {
+              for (HWND form : tt::FindWindows("TMainForm", un.pid)) {
+                const HWND close = tt::FindChild(form, "Button", "Close");
+                if (close && IsWindowEnabled(close)) return tt::ClickButton(form, "Close");
+              }
+              return false;
+            },
+            60000));
+        EXPECT_EQ(tt::WaitExit(un, 30000), 0);
+      });
+      EXPECT_EQ(tt::WaitExit(setup, 60000), 0);
+      // The uninstaller's batch that deletes it once it has ended has done so, and left
+      // the new one.
+      EXPECT_TRUE(tt::WaitUntil([] { return !DeleteBatchesLeft(); }, 30000));
+      ExpectWholeAndRemovable(0);
+    } else {
+      setuptest::Wizard first(p.exe);
+      ASSERT_TRUE(first.wnd);
+      tt::Process cancelled = tt::Start("\"" + p.exe + "\"");
+      ASSERT_TRUE(cancelled.ok());
+      const HWND waiting = WaitingBox(cancelled.pid);
+      ASSERT_TRUE(waiting);
+      EXPECT_TRUE(PressWaiting(waiting, "Cancel"));
+      EXPECT_EQ(tt::WaitExit(cancelled, 30000), 1);
+      setuptest::Wizard second(p.exe, [&](DWORD pid) { WaitsForTheOther(pid, [&] { EXPECT_EQ(WalkToFinish(first), 0); }); });
+      ASSERT_TRUE(second.wnd);
+      // The first run used the package up: the second stops at its first file, and its undo
+      // leaves the first one's installation whole.
+      ASSERT_TRUE(second.Click("&Next >"));
+      setuptest::Box box;
+      ASSERT_TRUE(second.AnswerBox(box, 60000));
+      EXPECT_NE(box.text.find(p.dir + "UnInstall.exe"), std::string::npos) << box.text;
+      EXPECT_EQ(second.WaitEnd(60000), 1);
+      ExpectWholeAndRemovable(kKilledFiles);
+    }
+  }
+  CleanMachine(disk);
+}
+
 // ---------------------------------------------------------------- the earlier program running
 
 namespace {
@@ -1104,7 +1320,7 @@ TEST(StopShort, UpgradeOverARunningProgramLeavesNothingAfterItsUninstall) {
   const std::string command = ReadRegValue(kWindows + "UnInstall\\" + kProg, "UnInstallString", "");
   ASSERT_EQ(command, kApp + "\\UnInstall.exe");
   EXPECT_TRUE(tt::RunUninstaller("\"" + command + "\"").closed);
-  EXPECT_TRUE(tt::GoneWithin(command, 15000));
+  EXPECT_TRUE(tt::UninstallerGoneWithin(command, 15000));
   EXPECT_TRUE(FirstFile(kApp + "\\~kv*.tmp").empty()) << FirstFile(kApp + "\\~kv*.tmp");
   const std::string diff = Differences(clean, Snapshot({disk.root}),
                                        {kApp + "\\", kApp + "\\cfg.ini", kApp + "\\Data\\", kApp + "\\Data\\d.txt",
@@ -1509,12 +1725,13 @@ bool Settled(const std::vector<TRunEntry>& entries, const std::string& path) {
   return true;
 }
 
-enum Writer { kValue = 1, kSection = 2, kSave = 4, kInFolder = 8 };
+enum Writer { kValue = 1, kSection = 2, kSave = 4, kInFolder = 8, kAtReserved = 16, kFolderAtReserved = 32, kSecondRun = 64 };
 
 // What the other program wrote, to be found after the undo.
 struct OtherWrites {
   int done = 0;
   std::vector<std::string> paths;  // what differs from before the run
+  std::string reserved;            // the name the run had reserved and the other program took
 };
 
 // Makes room on the disk that the run filled, by a shorter fill.bin of the user's.
@@ -1528,6 +1745,8 @@ void MakeRoom(const std::string& fill, OtherWrites& w) {
   CloseHandle(h);
   w.paths.push_back(fill);
 }
+
+std::string lastReserved = "T:\\none";
 
 OtherWrites WriteAsAnotherProgram(int writers, const std::vector<TRunEntry>& entries) {
   OtherWrites w;
@@ -1558,6 +1777,29 @@ OtherWrites WriteAsAnotherProgram(int writers, const std::vector<TRunEntry>& ent
     w.paths.push_back(kFresh + "\\theirs.txt");
     w.done |= kInFolder;
   }
+  // A file (the name in capitals) or a folder at a name of the killed run's batch that the
+  // run had not made yet, in a folder that is there: the last such, not the first, which a
+  // killed process may still make.
+  std::vector<std::string> free;
+  for (const TRunEntry& e : entries)
+    if (e.kind == TRunStep::NewFile && e.ahead && !e.made && !e.making && !Exists(e.path)) free.push_back(e.path);
+  while (!free.empty() && !Exists(ExtractFilePath(free.back()))) free.pop_back();
+  if ((writers & (kAtReserved | kFolderAtReserved)) && free.size() > 1) {
+    const std::string dir = ExtractFilePath(free.back());
+    w.reserved = lastReserved = dir + UpperCase(ExtractFileName(free.back()));
+    if (writers & kFolderAtReserved) {
+      EXPECT_TRUE(CreateDirectoryA(w.reserved.c_str(), nullptr) && tt::WriteFile(w.reserved + "\\data.txt", "theirs"));
+      w.paths.push_back(w.reserved + "\\");
+      w.paths.push_back(w.reserved + "\\data.txt");
+      w.done |= kFolderAtReserved;
+    } else {
+      EXPECT_TRUE(tt::WriteFile(w.reserved, "theirs"));
+      w.paths.push_back(w.reserved);
+      w.done |= kAtReserved;
+    }
+    // Its folder stays with it.
+    w.paths.push_back(dir);
+  }
   return w;
 }
 
@@ -1571,6 +1813,8 @@ void ExpectOtherWritesKept(const OtherWrites& w) {
   }
   EXPECT_EQ(ReadIniValue(kUserIni, "User", "Mine", "-"), "1");
   EXPECT_EQ(ReadIniValue(kUserIni, "Run", "App", "-"), "-");
+  // The section the run made goes with its value, also where another program wrote since.
+  EXPECT_EQ(Read(kUserIni).find("[Run]"), std::string::npos) << Read(kUserIni);
   if (w.done & kSave) {
     EXPECT_EQ(Read(kApp + "\\a.txt"), "saved by another program");
     const std::string earlier = kApp + "\\a (before Setup).txt";
@@ -1583,6 +1827,11 @@ void ExpectOtherWritesKept(const OtherWrites& w) {
   }
   if (w.done & kInFolder) {
     EXPECT_EQ(Read(kFresh + "\\theirs.txt"), "theirs");
+  }
+  if (w.done & (kAtReserved | kFolderAtReserved)) {
+    EXPECT_EQ(Read(w.reserved + (w.done & kFolderAtReserved ? "\\data.txt" : "")), "theirs");
+    const std::string list = LowerCase(Read(KeptList()));
+    EXPECT_NE(list.find(LowerCase(w.reserved) + "\r\n"), std::string::npos) << list;
   }
 }
 
@@ -1602,6 +1851,11 @@ std::string UnnamedScratch(const std::string& dir) {
 // Back to the installed v1 and the user's INI file, before the next round.
 void ResetRound(tt::SmallDisk& disk, unsigned long long room) {
   DeleteFileA((kFresh + "\\theirs.txt").c_str());
+  RemoveDirectoryA(kFresh.c_str());
+  // What the other program put at a name the run had reserved.
+  DeleteFileA((lastReserved + "\\data.txt").c_str());
+  RemoveDirectoryA(lastReserved.c_str());
+  DeleteFileA(lastReserved.c_str());
   RemoveDirectoryA(kFresh.c_str());
   const std::string a = kApp + "\\a.txt", earlier = kApp + "\\a (before Setup).txt";
   if (Exists(earlier)) MoveFileExA(earlier.c_str(), a.c_str(), MOVEFILE_REPLACE_EXISTING);
@@ -1643,6 +1897,30 @@ std::vector<std::string> RecoverByEarlierUninstaller() {
   return boxes;
 }
 
+// A second run started meanwhile, the package's Setup or its uninstaller: it waits in its box.
+tt::Process StartSecondRun(const Package& p, bool setup) {
+  tt::Process second = tt::Start("\"" + (setup ? p.exe : p.dir + "UnInstall.exe") + "\"");
+  EXPECT_TRUE(second.ok());
+  EXPECT_TRUE(second.ok() && WaitingBox(second.pid)) << (setup ? "Setup" : "UnInstall") << " did not wait";
+  return second;
+}
+
+// The second run, cancelled in its box once the first has ended, ends with exit code 1.
+void CancelSecondRun(tt::Process& second) {
+  if (!second.ok()) return;
+  const HWND box = WaitingBox(second.pid, 5000);
+  EXPECT_TRUE(box && PressWaiting(box, "Cancel"));
+  EXPECT_EQ(tt::WaitExit(second, 30000), 1);
+}
+
+// The second Setup, given Retry once the first was killed, takes the lock the kill left and
+// undoes the run, says so, and goes on to its wizard, which the user leaves.
+void RecoverBySecondSetup(tt::Process& second) {
+  const HWND box = WaitingBox(second.pid, 5000);
+  ASSERT_TRUE(box && PressWaiting(box, "Retry"));
+  RecoveredThenLeft(second);
+}
+
 unsigned long long EnvNumber(const char* name, unsigned long long otherwise) {
   char text[32];
   const DWORD n = GetEnvironmentVariableA(name, text, sizeof text);
@@ -1654,9 +1932,11 @@ enum class Recovery { Setup, EarlierUninstaller };
 // Rounds from a seed: the run over v1 stops at its end (the disk full) or is killed at a
 // random step, counted in its journal's entries as the journal folder tells; then another
 // program writes where the run wrote (a value in its registry key, a section in the user's
-// INI file it edited, a save of v1's file it replaced, a file in a folder it made); then
-// the undo. Each round: the run's changes gone, the other program's writes there, no ~kv
-// file that nothing names.
+// INI file it edited, a save of v1's file it replaced, a file in a folder it made) or where
+// it was to write (a file or a folder at a name its batch reserved); a second Setup or
+// uninstaller started before the stop waits: once the run has ended, a Setup after a kill is
+// let go on and undoes the run, any other is cancelled. Then the undo. Each round: the run's
+// changes gone, the other program's writes there, no ~kv file that nothing names.
 void OtherWritersRounds(Recovery recovery) {
   tt::SmallDisk disk('T', 12 << 20);
   KV_NEED_DISK(disk);
@@ -1667,6 +1947,12 @@ void OtherWritersRounds(Recovery recovery) {
   InstallEarlier(Earlier::SameFolder);
   StopPlan plan = PlanStop(Stop::Script);
   plan.files.push_back({"fresh.txt", "fresh"});
+  // New files of a batch, spaced out by the wave delay: a kill lands among them.
+  plan.lines += "SET_BG_WAVE_FILE_NAME(none.wav);\r\nSET_BG_WAVE_DELAY(40);\r\n";
+  for (int i = 0; i < 6; ++i) {
+    plan.files.push_back({"n" + std::to_string(i) + ".txt", "n"});
+    plan.list += "|" + plan.files.back().first;
+  }
   const std::string op = "SET_PERFORM_INIFILE_OP(" + kUserIni + "|Run|App|<InstallDir>|Create|Remove);\r\n";
   const Package p = MakePackage("others", 2, kApp, plan.list, plan.lines + op, plan.files);
   // A folder the run makes, with a file of its own.
@@ -1682,8 +1968,10 @@ void OtherWritersRounds(Recovery recovery) {
     const State before = Snapshot({disk.root, p.dir});
     const bool kill = round > 0 && random() % 4 != 0;
     const size_t at = steps ? 1 + random() % steps : 0;
-    const int writers = 1 + int(random() % 15);
+    const int writers = 1 + int(random() % 127);
+    const bool secondSetup = random() % 2 == 0;
     OtherWrites w;
+    tt::Process second;
     {
       setuptest::Wizard wizard(p.exe);
       ASSERT_TRUE(wizard.wnd);
@@ -1701,6 +1989,7 @@ void OtherWritersRounds(Recovery recovery) {
         while (JournalEntries().size() < at && WaitForSingleObject(change, 30000) == WAIT_OBJECT_0)
           FindNextChangeNotification(change);
         EXPECT_GE(JournalEntries().size(), at);
+        if (writers & kSecondRun) second = StartSecondRun(p, secondSetup);
         EXPECT_TRUE(TerminateProcess(process, 9));
         EXPECT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
         w = WriteAsAnotherProgram(writers, JournalEntries());
@@ -1708,6 +1997,7 @@ void OtherWritersRounds(Recovery recovery) {
         // The box of the stop: the run has made every change; the other program writes
         // before the user answers it, then the run undoes itself.
         ASSERT_TRUE(tt::WaitForWindow("KMsgBox", "", 60000, pid));
+        if (writers & kSecondRun) second = StartSecondRun(p, secondSetup);
         const std::vector<TRunEntry> entries = JournalEntries();
         if (!steps) steps = entries.size();
         w = WriteAsAnotherProgram(writers, entries);
@@ -1727,15 +2017,20 @@ void OtherWritersRounds(Recovery recovery) {
       FindCloseChangeNotification(change);
       CloseHandle(process);
     }
+    const bool hadSecond = second.ok();
     SCOPED_TRACE(std::string(kill ? "killed at step " + std::to_string(at) : "stopped") + ", writers " +
-                 std::to_string(w.done));
+                 std::to_string(w.done) + (hadSecond ? secondSetup ? ", a second Setup" : ", a second UnInstall" : ""));
+    // A second Setup after a kill undoes the run itself.
+    const bool bySecond = hadSecond && kill && secondSetup;
+    if (bySecond) RecoverBySecondSetup(second);
+    else CancelSecondRun(second);
     // Killed while it wrote the uninstaller the entry names: only a Setup can undo the run.
     const bool bySetup = recovery == Recovery::Setup || Read(kApp + "\\UnInstall.exe") != Uninstaller();
-    if (kill && bySetup) {
+    if (kill && !bySecond && bySetup) {
       const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
       ASSERT_GE(r.boxes.size(), 1u);
       EXPECT_NE(r.boxes[0].text.find("did not end"), std::string::npos) << r.boxes[0].text;
-    } else if (kill) {
+    } else if (kill && !bySecond) {
       const std::vector<std::string> boxes = RecoverByEarlierUninstaller();
       ASSERT_GE(boxes.size(), 1u);
       std::string texts;
@@ -1759,6 +2054,58 @@ void OtherWritersRounds(Recovery recovery) {
 TEST(StopShort, OtherWritersKeepTheirWritesThroughAnUndoBySetup) { OtherWritersRounds(Recovery::Setup); }
 TEST(StopShort, OtherWritersKeepTheirWritesThroughAnUndoByTheEarlierUninstaller) {
   OtherWritersRounds(Recovery::EarlierUninstaller);
+}
+
+// Killed with 7 of the batch's files in place over v1; then another program writes a file at
+// a name the batch had reserved, one at a reserved name in another case, and makes a folder
+// at a third. The recovery, by the next Setup or by v1's uninstaller, keeps all three and
+// lists them; everything else is as before the run.
+TEST(StopShort, WhatAnotherProgramPutsAtAReservedNameIsKeptAndListed) {
+  tt::SmallDisk disk('T', 12 << 20);
+  KV_NEED_DISK(disk);
+  tt::SmallDisk runs('R', 4 << 20);
+  KV_NEED_DISK(runs);
+  const std::string file = kApp + "\\k100.txt", other = kApp + "\\K101.TXT", folder = kApp + "\\k102.txt";
+  for (const AfterKill after : {AfterKill::NewSetup, AfterKill::EarlierUninstaller}) {
+    SCOPED_TRACE(after == AfterKill::NewSetup ? "by Setup" : "by v1's uninstaller");
+    CleanMachine(disk);
+    ASSERT_TRUE(runs.Empty());
+    InstallEarlier(Earlier::SameFolder);
+    const Package p = KilledPackage();
+    const State before = Snapshot({disk.root, p.dir});
+    KillDuringCopy(p, 7);
+    const std::string journals = RunJournals();
+    ASSERT_NE(journals.find(file + "\t"), std::string::npos);
+    ASSERT_FALSE(Exists(file) || Exists(other) || Exists(folder));
+    ASSERT_TRUE(tt::WriteFile(file, "theirs") && tt::WriteFile(other, "theirs too"));
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) && tt::WriteFile(folder + "\\data.txt", "their data"));
+    std::string box;
+    if (after == AfterKill::NewSetup) {
+      const setuptest::SetupResult r = setuptest::RunSetup(p.exe);
+      ASSERT_EQ(r.boxes.size(), 1u) << BoxTexts(r);
+      box = r.boxes[0].text;
+    } else {
+      const std::vector<std::string> boxes = RecoverByEarlierUninstaller();
+      ASSERT_GE(boxes.size(), 1u);
+      box = boxes[0];
+    }
+    EXPECT_NE(box.find("did not end"), std::string::npos) << box;
+    EXPECT_NE(box.find("3 items"), std::string::npos) << box;
+    EXPECT_NE(box.find(KeptList()), std::string::npos) << box;
+    EXPECT_EQ(Read(file), "theirs");
+    EXPECT_EQ(Read(other), "theirs too");
+    EXPECT_EQ(Read(folder + "\\data.txt"), "their data");
+    const std::string list = LowerCase(Read(KeptList()));
+    for (const std::string& kept : {file, other, folder})
+      EXPECT_NE(list.find(LowerCase(kept) + "\r\n"), std::string::npos) << kept << " in " << list;
+    const std::string diff = Differences(before, Snapshot({disk.root, p.dir}),
+                                         {file, other, folder + "\\", folder + "\\data.txt"});
+    EXPECT_TRUE(diff.empty()) << diff;
+    EXPECT_EQ(RunJournals(), "");
+    DeleteFileA(KeptList().c_str());
+    UninstallEarlier(kApp);
+  }
+  CleanMachine(disk);
 }
 
 // A new file's mark, given by the handle that wrote it, holds only until the run writes the
