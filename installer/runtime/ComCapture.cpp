@@ -23,22 +23,25 @@ const char kSwitch[] = "/kvcomhelper";
 
 typedef HRESULT(STDAPICALLTYPE* TRegProc)();
 
-// Loads the server and calls its export `name` between `before` and `after`. False when
-// there was no export to call.
+// Loads the server and calls its export `name`, with `before` run before it is loaded and
+// `after` once it is freed (its DllMain sees what the export sees). False when there was no
+// export to call.
 template <typename TBefore, typename TAfter>
 bool CallExport(const std::string& path, const char* name, HRESULT& result, TBefore before, TAfter after) {
   // Only a successful initialisation (S_OK or S_FALSE) is paired with an uninitialisation.
   const HRESULT init = OleInitialize(nullptr);
   if (init != S_OK && init != S_FALSE) return false;
   bool called = false;
-  if (HMODULE lib = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
-    auto proc = reinterpret_cast<TRegProc>(reinterpret_cast<void*>(GetProcAddress(lib, name)));
-    if (proc && before()) {
-      result = proc();
-      after();
-      called = true;
+  if (before()) {
+    if (HMODULE lib = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
+      auto proc = reinterpret_cast<TRegProc>(reinterpret_cast<void*>(GetProcAddress(lib, name)));
+      if (proc) {
+        result = proc();
+        called = true;
+      }
+      FreeLibrary(lib);
     }
-    FreeLibrary(lib);
+    after();
   }
   OleUninitialize();
   return called;
@@ -80,134 +83,188 @@ const size_t kHiveCount = sizeof kHives / sizeof kHives[0];
 // user's temporary folder is open to the user's other programs).
 std::string HiveFiles(DWORD pid) { return RunJournalFolder() + "\\~kvreg" + std::to_string(pid); }
 
+// The most hives a copy loads (the local machine's on Windows are a few).
+const size_t kMaxParts = 32;
+
 void RemoveScratch(DWORD pid) {
   const std::wstring base = ScratchName(pid);
   HKEY h;
   if (RegOpenKeyExW(HKEY_USERS, base.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return;
   RegCloseKey(h);
+  // The local machine's copy may be hives below a key of its own.
+  const std::wstring machine = base + L"\\" + kHives[0].name;
+  std::vector<std::wstring> below;
+  if (RegOpenKeyExW(HKEY_USERS, machine.c_str(), 0, KEY_READ, &h) == ERROR_SUCCESS) {
+    wchar_t name[256];
+    for (DWORD i = 0, size = 256; RegEnumKeyExW(h, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++i, size = 256)
+      below.emplace_back(name, size);
+    RegCloseKey(h);
+  }
+  if (RegUnLoadKeyW(HKEY_USERS, machine.c_str()) != ERROR_SUCCESS)
+    for (const std::wstring& b : below) RegUnLoadKeyW(HKEY_USERS, (machine + L"\\" + b).c_str());
   for (const THiveSpec& hive : kHives) RegUnLoadKeyW(HKEY_USERS, (base + L"\\" + hive.name).c_str());
   DeleteRegTree(HKEY_USERS, base);
   // The hive files, free once unloaded, and the logs a load may have made beside them.
   const std::string files = HiveFiles(pid);
-  for (const char* name : {"a", "b", "c", "now"})
-    for (const char* more : {"", ".LOG", ".LOG1", ".LOG2"}) DeleteFileA((files + name + ".hiv" + more).c_str());
+  for (size_t n = 0; n < kMaxParts; ++n)
+    for (const char* more : {"", ".LOG", ".LOG1", ".LOG2"})
+      DeleteFileA((files + std::to_string(n) + ".hiv" + more).c_str());
 }
 
-// ---- a saved hive as text (the registry's own save format here), by key ----
+// ---- the registry read through its API, key by key ----
 
-// The keys of a saved hive: lower-case path below its root -> (path, value lines). Keys that
-// hold only subkeys have no section of their own.
-struct TSection {
-  std::wstring path;
-  std::string body;
+struct TValueRead {
+  std::wstring name;
+  DWORD type = 0;
+  std::string data;
 };
-typedef std::map<std::wstring, TSection> THiveText;
+struct TKeyRead {
+  std::wstring path;  // below the part's key, as spelled
+  FILETIME written = {};
+  std::map<std::wstring, TValueRead> values;  // by lower-case name
+};
+// A part of the registry as read: each key by its lower-case path below the part's key (the
+// key itself is ""), and when the reading began.
+struct TRead {
+  std::map<std::wstring, TKeyRead> keys;
+  std::set<std::wstring> unread;  // keys left out: no access, or served by the system itself
+  FILETIME began = {};
+};
 
-// Decodes an escaped string of the save format from `at` up to the unescaped `end`.
-bool Unescape(const std::string& text, size_t& at, char end, std::wstring& out) {
-  out.clear();
-  while (at < text.size()) {
-    const char c = text[at++];
-    if (c == end) return true;
-    if (c != '\\') {
-      out.push_back(wchar_t(static_cast<unsigned char>(c)));
+// What a reading does with a symbolic link: the copy's are taken out when it is made, the
+// real registry's are passed over, and one a server made in the copy spoils the reading.
+enum class TLinks { TakeOut, PassOver, Refuse };
+
+typedef LONG(NTAPI* TNtDeleteKey)(HANDLE);
+
+struct TReader {
+  const TRead* last;  // a reading before, whose keys not written since are taken from it
+  TLinks links;
+  TRead& out;
+  TNtDeleteKey deleteKey;
+};
+
+const DWORD kMaxKeyName = 256;
+
+LONG ReadValues(HKEY key, std::map<std::wstring, TValueRead>& values) {
+  const DWORD kLongestName = 16383;
+  DWORD maxName = 0, maxData = 0;
+  // Sizes a key does not tell (some keys of the system's) are found value by value.
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName, &maxData, nullptr,
+                       nullptr) != ERROR_SUCCESS)
+    maxName = kLongestName, maxData = 4096;
+  std::vector<wchar_t> name(maxName + 2);
+  std::string data(maxData + 2, '\0');
+  for (DWORD i = 0, tries = 0;;) {
+    DWORD nameSize = DWORD(name.size()), dataSize = DWORD(data.size()), type = 0;
+    const LONG r = RegEnumValueW(key, i, name.data(), &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]),
+                                 &dataSize);
+    if (r == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+    if (r == ERROR_MORE_DATA && ++tries < 4) {
+      // Grown since the sizes were taken: this value's own.
+      DWORD need = 0;
+      name.assign(kLongestName + 2, L'\0');
+      nameSize = DWORD(name.size());
+      if (RegEnumValueW(key, i, name.data(), &nameSize, nullptr, nullptr, nullptr, &need) == ERROR_SUCCESS &&
+          need >= data.size())
+        data.assign(need + 2, '\0');
       continue;
     }
-    if (at >= text.size()) return false;
-    const char e = text[at++];
-    static const char kEscapes[] = "abtnvfre";
-    static const wchar_t kCodes[] = {7, 8, 9, 10, 11, 12, 13, 27};
-    const char* found = e ? std::strchr(kEscapes, e) : nullptr;
-    if (found) {
-      out.push_back(kCodes[found - kEscapes]);
-    } else if (e == 'x') {
-      unsigned v = 0;
-      int n = 0;
-      for (; n < 4 && at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])); ++n, ++at)
-        v = v * 16 + unsigned(std::isdigit(static_cast<unsigned char>(text[at])) ? text[at] - '0'
-                                                                                 : (text[at] | 0x20) - 'a' + 10);
-      if (!n) return false;
-      out.push_back(wchar_t(v));
-    } else if (e >= '0' && e <= '7') {
-      unsigned v = unsigned(e - '0');
-      for (int n = 1; n < 3 && at < text.size() && text[at] >= '0' && text[at] <= '7'; ++n, ++at)
-        v = v * 8 + unsigned(text[at] - '0');
-      out.push_back(wchar_t(v));
-    } else {
-      out.push_back(wchar_t(static_cast<unsigned char>(e)));
+    if (r != ERROR_SUCCESS) return r;
+    TValueRead v;
+    v.name.assign(name.data(), nameSize);
+    v.type = type;
+    v.data.assign(data, 0, dataSize);
+    values[LowerWide(v.name)] = std::move(v);
+    ++i;
+    tries = 0;
+  }
+}
+
+bool IsLink(const TKeyRead& key) {
+  const auto v = key.values.find(L"symboliclinkvalue");
+  return v != key.values.end() && v->second.type == REG_LINK;
+}
+
+enum class TKeyKind { Read, Link, Failed };
+
+// Reads `key` and all below it into the reading; a link is left out (and taken out of the
+// copy when asked).
+TKeyKind ReadKey(TReader& r, HKEY key, const std::wstring& path, const FILETIME& written) {
+  const std::wstring lower = LowerWide(path);
+  TKeyRead& k = r.out.keys[lower];
+  k.path = path;
+  k.written = written;
+  const TKeyRead* was = nullptr;
+  if (r.last) {
+    // A key written since, or so shortly before the last reading that a later write may
+    // bear the same time, is read again.
+    const auto it = r.last->keys.find(lower);
+    ULARGE_INTEGER settled = {{r.last->began.dwLowDateTime, r.last->began.dwHighDateTime}};
+    settled.QuadPart -= 20000000;  // two seconds
+    const FILETIME before = {settled.LowPart, settled.HighPart};
+    if (it != r.last->keys.end() && CompareFileTime(&it->second.written, &written) == 0 &&
+        CompareFileTime(&written, &before) < 0)
+      was = &it->second;
+  }
+  if (was) {
+    k.values = was->values;
+  } else {
+    const LONG read = ReadValues(key, k.values);
+    if (read == ERROR_ACCESS_DENIED || read == ERROR_INVALID_HANDLE) {
+      // Left out in every reading (the performance texts are no key to enumerate).
+      r.out.keys.erase(lower);
+      r.out.unread.insert(lower);
+      return TKeyKind::Read;
+    }
+    if (read != ERROR_SUCCESS) return TKeyKind::Failed;
+    if (IsLink(k)) {
+      r.out.keys.erase(lower);
+      return TKeyKind::Link;
     }
   }
-  return false;
-}
-
-bool ParseHive(const std::string& text, THiveText& hive) {
-  hive.clear();
-  if (text.compare(0, 23, "WINE REGISTRY Version 2") != 0) return false;
-  TSection* section = nullptr;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    if (text[at] == '[') {
-      size_t p = at + 1;
-      std::wstring path;
-      if (!Unescape(text, p, ']', path)) return false;
-      TSection& s = hive[LowerWide(path)];
-      s.path = path;
-      s.body.clear();
-      section = &s;
-    } else if (section && at < end && text[at] != '#') {
-      section->body.append(text, at, end - at + 1);
-    }
-    at = end + 1;
-  }
-  return true;
-}
-
-bool ExistsIn(const THiveText& hive, const std::wstring& lower) {
-  if (lower.empty() || hive.count(lower)) return true;
-  const std::wstring below = lower + L"\\";
-  const auto next = hive.lower_bound(below);
-  return next != hive.end() && next->first.compare(0, below.size(), below) == 0;
-}
-
-// The values of a section's lines: lower-case name -> (name, its text).
-std::map<std::wstring, std::pair<std::wstring, std::string>> ValuesOf(const std::string& body) {
-  std::map<std::wstring, std::pair<std::wstring, std::string>> values;
-  size_t at = 0;
-  while (at < body.size()) {
-    // A value's text runs on over lines that end in a backslash.
-    size_t end = at;
-    for (;;) {
-      end = body.find('\n', end);
-      if (end == std::string::npos) {
-        end = body.size();
-        break;
-      }
-      size_t last = end;
-      while (last > at && body[last - 1] == '\r') --last;
-      if (last > at && body[last - 1] == '\\') {
-        ++end;
-        continue;
-      }
-      break;
-    }
-    const std::string line = body.substr(at, end - at);
-    at = end + 1;
-    std::wstring name;
-    size_t p = 0;
-    if (line.empty()) continue;
-    if (line[0] == '@') {
-      p = 1;
-    } else if (line[0] == '"') {
-      p = 1;
-      if (!Unescape(line, p, '"', name)) continue;
-    } else {
+  wchar_t name[kMaxKeyName + 1];
+  for (DWORD i = 0;; ++i) {
+    DWORD size = kMaxKeyName + 1;
+    FILETIME time = {};
+    const LONG e = RegEnumKeyExW(key, i, name, &size, nullptr, nullptr, nullptr, &time);
+    if (e == ERROR_NO_MORE_ITEMS) return TKeyKind::Read;
+    if (e != ERROR_SUCCESS) return TKeyKind::Failed;
+    const std::wstring child(name, size);
+    HKEY sub;
+    const LONG opened = RegOpenKeyExW(key, child.c_str(), REG_OPTION_OPEN_LINK,
+                                      KEY_READ | (r.links == TLinks::TakeOut ? DELETE : 0), &sub);
+    // One this process may not read is left out (the same in each reading).
+    if (opened == ERROR_ACCESS_DENIED) {
+      r.out.unread.insert(LowerWide(path.empty() ? child : path + L"\\" + child));
       continue;
     }
-    values[LowerWide(name)] = {name, line.substr(p)};
+    if (opened != ERROR_SUCCESS) return TKeyKind::Failed;
+    const TKeyKind got = ReadKey(r, sub, path.empty() ? child : path + L"\\" + child, time);
+    bool ok = got != TKeyKind::Failed;
+    if (got == TKeyKind::Link && r.links != TLinks::PassOver) {
+      // Taken out through its own handle: deleting it by name would delete its target.
+      ok = r.links == TLinks::TakeOut && r.deleteKey && r.deleteKey(sub) >= 0;
+      --i;
+    }
+    RegCloseKey(sub);
+    if (!ok) return TKeyKind::Failed;
   }
-  return values;
+}
+
+bool ReadPart(HKEY key, const TRead* last, TLinks links, TRead& out) {
+  out.keys.clear();
+  out.unread.clear();
+  GetSystemTimeAsFileTime(&out.began);
+  FILETIME written = {};
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       &written) != ERROR_SUCCESS)
+    return false;
+  TReader r = {last, links, out,
+               reinterpret_cast<TNtDeleteKey>(
+                   reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey")))};
+  return ReadKey(r, key, std::wstring(), written) == TKeyKind::Read;
 }
 
 std::wstring Parent(const std::wstring& path) {
@@ -215,109 +272,109 @@ std::wstring Parent(const std::wstring& path) {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
-bool ReadValue(HKEY key, const std::wstring& name, DWORD& type, std::string& data) {
-  DWORD size = 0;
-  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
-  data.assign(size, '\0');
-  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, size ? reinterpret_cast<BYTE*>(&data[0]) : nullptr, &size) !=
-      ERROR_SUCCESS)
-    return false;
-  data.resize(size);
+// Whether `path` is one of `keys` or below one.
+bool Below(const std::set<std::wstring>& keys, std::wstring path) {
+  for (; !path.empty(); path = Parent(path))
+    if (keys.count(path)) return true;
+  return false;
+}
+
+bool SameValues(const TKeyRead& a, const TKeyRead& b) {
+  if (a.values.size() != b.values.size()) return false;
+  for (const auto& v : a.values) {
+    const auto w = b.values.find(v.first);
+    if (w == b.values.end() || w->second.name != v.second.name || w->second.type != v.second.type ||
+        w->second.data != v.second.data)
+      return false;
+  }
   return true;
 }
 
-// Adds the changes from `before` to `after` of the hive loaded at `copy`, given under
-// `rootName`. False when one cannot be given (a value on the root itself, a value that
-// cannot be read).
-bool Diff(const THiveText& before, const THiveText& after, HKEY copy, const std::wstring& rootName,
-          std::vector<TComChange>& changes) {
-  auto full = [&rootName](const std::wstring& path) { return rootName + L"\\" + path; };
-  bool whole = true;
+
+// Adds the changes from `before` to `after` of one part, given under `prefix` (a root's
+// name, with the part's key below it). False when one cannot be given: a value on a root,
+// a symbolic link made.
+bool Diff(const TRead& before, const TRead& after, const std::wstring& prefix, std::vector<TComChange>& changes) {
+  auto full = [&prefix](const std::wstring& path) { return path.empty() ? prefix : prefix + L"\\" + path; };
+  const bool onRoot = prefix.find(L'\\') == std::wstring::npos;
   // Keys taken away, each at the highest key gone.
   std::set<std::wstring> gone;
-  for (const auto& b : before) {
-    if (after.count(b.first)) continue;
+  for (const auto& b : before.keys) {
+    if (after.keys.count(b.first)) continue;
     if (b.first.empty()) return false;
-    if (ExistsIn(after, b.first)) {
-      for (const auto& v : ValuesOf(b.second.body)) {
-        TComChange c;
-        c.kind = TComChange::ValueGone;
-        c.key = full(b.second.path);
-        c.name = v.second.first;
-        changes.push_back(c);
-      }
-      continue;
-    }
-    std::wstring top = b.second.path;
-    while (!Parent(top).empty() && !ExistsIn(after, LowerWide(Parent(top)))) top = Parent(top);
-    gone.insert(LowerWide(top) + L"\\");
+    std::wstring top = b.first;
+    while (!Parent(top).empty() && !after.keys.count(Parent(top))) top = Parent(top);
+    gone.insert(top);
   }
-  std::wstring last;
   for (const std::wstring& g : gone) {
-    if (!last.empty() && g.compare(0, last.size(), last) == 0) continue;
-    last = g;
     TComChange c;
     c.kind = TComChange::KeyGone;
-    // The key's own spelling: from a section at or below it.
-    const auto at = before.lower_bound(g.substr(0, g.size() - 1));
-    c.key = full(at->second.path.substr(0, g.size() - 1));
+    c.key = full(before.keys.at(g).path);
     changes.push_back(c);
   }
-  for (const auto& a : after) {
-    const auto b = before.find(a.first);
-    if (b != before.end() && b->second.body == a.second.body) continue;
-    if (a.first.empty()) return false;
-    HKEY key;
-    if (RegOpenKeyExW(copy, a.second.path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    const auto now = ValuesOf(a.second.body);
-    const auto was = b == before.end() ? decltype(now)() : ValuesOf(b->second.body);
-    if (b == before.end() && !ExistsIn(before, a.first)) {
+  static const std::map<std::wstring, TValueRead> kNone;
+  for (const auto& a : after.keys) {
+    const auto b = before.keys.find(a.first);
+    if (b == before.keys.end()) {
       TComChange c;
       c.kind = TComChange::KeyMade;
       c.key = full(a.second.path);
       changes.push_back(c);
     }
-    for (const auto& v : now) {
+    const auto& was = b == before.keys.end() ? kNone : b->second.values;
+    for (const auto& v : a.second.values) {
       const auto w = was.find(v.first);
-      if (w != was.end() && w->second.second == v.second.second) continue;
+      if (w != was.end() && w->second.name == v.second.name && w->second.type == v.second.type &&
+          w->second.data == v.second.data)
+        continue;
+      if (v.second.type == REG_LINK || (onRoot && a.first.empty())) return false;
       TComChange c;
       c.kind = TComChange::ValueSet;
       c.key = full(a.second.path);
-      c.name = v.second.first;
-      if (!ReadValue(key, c.name, c.type, c.data)) whole = false;
+      c.name = v.second.name;
+      c.type = v.second.type;
+      c.data = v.second.data;
       changes.push_back(c);
     }
     for (const auto& w : was) {
-      if (now.count(w.first)) continue;
+      if (a.second.values.count(w.first)) continue;
+      if (onRoot && a.first.empty()) return false;
       TComChange c;
       c.kind = TComChange::ValueGone;
       c.key = full(a.second.path);
-      c.name = w.second.first;
+      c.name = w.second.name;
       changes.push_back(c);
     }
-    RegCloseKey(key);
   }
-  return whole;
-}
-
-bool SaveHive(HKEY key, const std::string& file, THiveText& text) {
-  DeleteFileA(file.c_str());
-  const bool saved = RegSaveKeyA(key, file.c_str(), nullptr) == ERROR_SUCCESS && ParseHive(LoadFileToString(file), text);
-  DeleteFileA(file.c_str());
-  return saved;
+  return true;
 }
 
 // ---- the helper's copy of the registry ----
+
+// One hive of the real registry, saved and loaded in the copy. A root that is a hive is one
+// part; the local machine's root on Windows holds one part for each hive below it.
+struct TPart {
+  size_t hive = 0;      // in kHives
+  std::wstring sub;     // below the root, empty for the whole root
+  std::wstring where;   // below HKEY_USERS, where it is loaded
+  std::string file;     // the save it is loaded from
+  HKEY real = nullptr, copy = nullptr;
+  HANDLE copyChanged = nullptr, realChanged = nullptr;
+  TRead copyRead, realRead;  // the copy and the real key as they stood after the last server
+  std::wstring Prefix() const {
+    return sub.empty() ? std::wstring(kHives[hive].rootName) : kHives[hive].rootName + (L"\\" + sub);
+  }
+};
 
 struct TCopy {
   DWORD pid = 0;  // of the program the helper serves: the scratch key is named by it
   std::string tempBase;
   HKEY base = nullptr;
   HKEY hives[kHiveCount] = {};
-  THiveText texts[kHiveCount];
-  HANDLE changed[kHiveCount] = {};
+  std::vector<TPart> parts;
   HKEY users = nullptr, classes = nullptr, config = nullptr, dyn = nullptr;
   bool overridden = false;
+  bool spoiled = false;  // a reading of it failed: it no longer tells what a server changed
 };
 TCopy* g_copy = nullptr;  // for the crash filter
 
@@ -331,67 +388,71 @@ void Override(TCopy& copy, bool on) {
   copy.overridden = on;
 }
 
+void DeleteSave(const std::string& file) {
+  for (const char* end : {"", ".LOG", ".LOG1", ".LOG2"}) DeleteFileA((file + end).c_str());
+}
+
 void CloseCopy(TCopy& copy) {
   if (copy.overridden) Override(copy, false);
   for (HKEY* k : {&copy.users, &copy.classes, &copy.config, &copy.dyn, &copy.base})
     if (*k) RegCloseKey(*k), *k = nullptr;
-  for (size_t i = 0; i < kHiveCount; ++i) {
-    if (copy.hives[i]) RegCloseKey(copy.hives[i]), copy.hives[i] = nullptr;
-    if (copy.changed[i]) CloseHandle(copy.changed[i]), copy.changed[i] = nullptr;
+  for (HKEY& k : copy.hives)
+    if (k) RegCloseKey(k), k = nullptr;
+  for (TPart& p : copy.parts) {
+    for (HKEY k : {p.real, p.copy})
+      if (k) RegCloseKey(k);
+    for (HANDLE h : {p.copyChanged, p.realChanged})
+      if (h) CloseHandle(h);
   }
   RemoveScratch(copy.pid);
+  for (const TPart& p : copy.parts) DeleteSave(p.file);
+  copy.parts.clear();
 }
 
-// Takes the symbolic links out of a saved hive: loaded, a link would point into the real
-// registry (its target is a full path), and what went through it (a server's write, the
-// copy's deletion) would land there.
-bool WithoutLinks(const std::string& file) {
-  const std::string text = LoadFileToString(file);
-  std::string out;
-  out.reserve(text.size());
-  size_t section = std::string::npos;  // where the current key's section began in `out`
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    end = end == std::string::npos ? text.size() : end + 1;
-    if (text[at] == '[') section = out.size();
-    if (text.compare(at, 5, "#link") == 0 && section != std::string::npos) {
-      // The rest of the link's section goes with it.
-      out.resize(section);
-      size_t next = end;
-      while (next < text.size() && text[next] != '[') {
-        const size_t eol = text.find('\n', next);
-        next = eol == std::string::npos ? text.size() : eol + 1;
-      }
-      at = next;
-      section = std::string::npos;
-      continue;
-    }
-    out.append(text, at, end - at);
-    at = end;
+// Saves the real key of a part and loads it in the copy, its links taken out; reads both.
+// `real` is the part's from then on.
+bool CopyPart(TCopy& copy, size_t hive, const std::wstring& sub, HKEY real, const std::wstring& where) {
+  if (copy.parts.size() >= kMaxParts) {
+    RegCloseKey(real);
+    return false;
   }
-  if (out.size() == text.size()) return true;
-  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(h, out.data(), DWORD(out.size()), &written, nullptr) && written == out.size();
-  CloseHandle(h);
-  return ok;
-}
-
-// Whether the copy holds a key of the save with as many values.
-bool Holds(HKEY copy, const TSection& section) {
-  HKEY key;
-  if (RegOpenKeyExW(copy, section.path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  DWORD values = 0;
-  const bool same = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
-                                     nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
-                    values == ValuesOf(section.body).size();
-  RegCloseKey(key);
-  return same;
+  TPart p;
+  p.hive = hive;
+  p.sub = sub;
+  p.where = where;
+  p.real = real;
+  p.file = copy.tempBase + std::to_string(copy.parts.size()) + ".hiv";
+  DeleteSave(p.file);
+  bool made = RegSaveKeyA(real, p.file.c_str(), nullptr) == ERROR_SUCCESS &&
+              RegLoadKeyW(HKEY_USERS, where.c_str(), WideText(p.file).c_str()) == ERROR_SUCCESS;
+  if (made) {
+    copy.parts.push_back(std::move(p));  // unloaded with the copy from here on
+    TPart& part = copy.parts.back();
+    // The real key read as well: the copy's reading is checked against it, and the real
+    // registry's writes during a capture are found against it.
+    made = RegOpenKeyExW(HKEY_USERS, where.c_str(), 0, KEY_ALL_ACCESS, &part.copy) == ERROR_SUCCESS &&
+           ReadPart(part.copy, nullptr, TLinks::TakeOut, part.copyRead) &&
+           ReadPart(real, nullptr, TLinks::PassOver, part.realRead) && !part.copyRead.keys.empty();
+    if (made) {
+      // The copy holds what the real key held (no other program's file in between); volatile
+      // keys are in no save.
+      for (const auto& c : part.copyRead.keys) {
+        const auto k = part.realRead.keys.find(c.first);
+        made = made && (k != part.realRead.keys.end() ? SameValues(c.second, k->second)
+                                                       : Below(part.realRead.unread, c.first));
+      }
+    }
+    part.copyChanged = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    part.realChanged = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return made && part.copyChanged && part.realChanged;
+  }
+  RegCloseKey(real);
+  DeleteSave(p.file);
+  return false;
 }
 
 // Copies the real registry below the scratch key: each hive saved whole and loaded there,
-// then checked against the real key.
+// its symbolic links taken out, and checked against the real key.
 bool MakeCopy(TCopy& copy, std::string& why) {
   const std::wstring base = ScratchName(copy.pid);
   RemoveScratch(copy.pid);
@@ -405,26 +466,40 @@ bool MakeCopy(TCopy& copy, std::string& why) {
       RegCreateKeyExW(copy.base, L"Dyn", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy.dyn, nullptr) != ERROR_SUCCESS)
     return false;
   for (size_t i = 0; i < kHiveCount; ++i) {
-    HKEY real = kHives[i].root;
+    HKEY real;
     why = "no copy of " + NarrowText(kHives[i].rootName);
-    if (kHives[i].sub && RegOpenKeyExW(kHives[i].root, kHives[i].sub, 0, KEY_READ, &real) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(kHives[i].root, kHives[i].sub, 0, KEY_READ, &real) != ERROR_SUCCESS) return false;
+    const std::wstring where = base + L"\\" + kHives[i].name;
+    const size_t had = copy.parts.size();
+    if (!CopyPart(copy, i, std::wstring(), real, where)) {
+      // A root that is no hive itself (the local machine's on Windows): each hive below it
+      // that can be saved; the others stay empty in the copy.
+      if (copy.parts.size() != had || kHives[i].root != HKEY_LOCAL_MACHINE ||
+          RegCreateKeyExW(copy.base, kHives[i].name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy.hives[i],
+                          nullptr) != ERROR_SUCCESS)
+        return false;
+      std::vector<std::wstring> subs;
+      wchar_t name[kMaxKeyName + 1];
+      for (DWORD n = 0, size = kMaxKeyName + 1;
+           RegEnumKeyExW(kHives[i].root, n, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+           ++n, size = kMaxKeyName + 1)
+        subs.emplace_back(name, size);
+      for (const std::wstring& sub : subs) {
+        HKEY key, empty;
+        const size_t before = copy.parts.size();
+        if (RegOpenKeyExW(kHives[i].root, sub.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS &&
+            CopyPart(copy, i, sub, key, where + L"\\" + sub))
+          continue;
+        if (copy.parts.size() != before) return false;
+        if (RegCreateKeyExW(copy.hives[i], sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &empty, nullptr) !=
+            ERROR_SUCCESS)
+          return false;
+        RegCloseKey(empty);
+      }
+      if (copy.parts.size() == had) return false;
+    } else if (RegOpenKeyExW(copy.base, kHives[i].name, 0, KEY_ALL_ACCESS, &copy.hives[i]) != ERROR_SUCCESS) {
       return false;
-    const std::string file = copy.tempBase + char('a' + i) + ".hiv";
-    DeleteFileA(file.c_str());
-    bool made =
-        RegSaveKeyA(real, file.c_str(), nullptr) == ERROR_SUCCESS && WithoutLinks(file) &&
-        ParseHive(LoadFileToString(file), copy.texts[i]) &&
-        RegLoadKeyW(HKEY_USERS, (base + L"\\" + kHives[i].name).c_str(), WideText(file).c_str()) == ERROR_SUCCESS &&
-        RegOpenKeyExW(copy.base, kHives[i].name, 0, KEY_ALL_ACCESS, &copy.hives[i]) == ERROR_SUCCESS;
-    // A load that did nothing: the copy must hold the keys and values saved, checked at
-    // the first and the last key of the save.
-    if (made)
-      made = !copy.texts[i].empty() && Holds(copy.hives[i], copy.texts[i].begin()->second) &&
-             Holds(copy.hives[i], copy.texts[i].rbegin()->second);
-    DeleteFileA(file.c_str());
-    if (real != kHives[i].root) RegCloseKey(real);
-    if (!made) return false;
-    copy.changed[i] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
   }
   why = "no classes key in the copy";
   if (RegOpenKeyExW(copy.hives[0], L"Software\\Classes", 0, KEY_ALL_ACCESS, &copy.classes) != ERROR_SUCCESS)
@@ -432,6 +507,12 @@ bool MakeCopy(TCopy& copy, std::string& why) {
   if (RegCreateKeyExW(copy.hives[0], L"System\\CurrentControlSet\\Hardware Profiles\\Current", 0, nullptr, 0,
                       KEY_ALL_ACCESS, nullptr, &copy.config, nullptr) != ERROR_SUCCESS)
     return false;
+  // The key just made is no server's.
+  for (TPart& p : copy.parts) {
+    TRead now;
+    if (p.hive == 0 && !ReadPart(p.copy, &p.copyRead, TLinks::Refuse, now)) return false;
+    if (p.hive == 0) p.copyRead.keys.swap(now.keys), p.copyRead.began = now.began;
+  }
   return true;
 }
 
@@ -443,13 +524,23 @@ bool HoldsMore(HKEY key, DWORD keys) {
          subkeys != keys || values != 0;
 }
 
-// Captures one registration against the copy: what it changed in each hive since the last.
+void Watch(HKEY key, HANDLE event) {
+  ResetEvent(event);
+  if (RegNotifyChangeKeyValue(key, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, event, TRUE) !=
+      ERROR_SUCCESS)
+    SetEvent(event);
+}
+
+bool Fired(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+// Captures one registration against the copy: what it changed in each part since the last.
+// What reached the real registry all the same (a child process, a system COM object writing
+// through keys of its own) is found against the real key's last reading, taken back at once
+// and given with the changes, for the run to make again through its record.
 void Capture(TCopy& copy, const std::string& file, TComResult& result) {
-  for (size_t i = 0; i < kHiveCount; ++i) {
-    ResetEvent(copy.changed[i]);
-    if (RegNotifyChangeKeyValue(copy.hives[i], TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
-                                copy.changed[i], TRUE) != ERROR_SUCCESS)
-      SetEvent(copy.changed[i]);
+  for (TPart& p : copy.parts) {
+    Watch(p.copy, p.copyChanged);
+    Watch(p.real, p.realChanged);
   }
   result.called = CallExport(
       file, "DllRegisterServer", result.result,
@@ -458,15 +549,32 @@ void Capture(TCopy& copy, const std::string& file, TComResult& result) {
         return true;
       },
       [&copy] { Override(copy, false); });
-  bool whole = !HoldsMore(copy.users, 1) && !HoldsMore(copy.dyn, 0);
-  for (size_t i = 0; whole && i < kHiveCount; ++i) {
-    if (WaitForSingleObject(copy.changed[i], 0) != WAIT_OBJECT_0) continue;
-    THiveText now;
-    whole = SaveHive(copy.hives[i], copy.tempBase + "now.hiv", now) &&
-            Diff(copy.texts[i], now, copy.hives[i], kHives[i].rootName, result.changes);
-    copy.texts[i].swap(now);
+  bool whole = !copy.spoiled && !HoldsMore(copy.users, 1) && !HoldsMore(copy.dyn, 0);
+  std::vector<TComChange> escaped, back;
+  bool recorded = true;
+  for (TPart& p : copy.parts) {
+    if (Fired(p.copyChanged)) {
+      TRead now;
+      if (!ReadPart(p.copy, &p.copyRead, TLinks::Refuse, now)) copy.spoiled = true;
+      whole = !copy.spoiled && Diff(p.copyRead, now, p.Prefix(), result.changes) && whole;
+      p.copyRead.keys.swap(now.keys);
+      p.copyRead.began = now.began;
+    }
+    if (Fired(p.realChanged)) {
+      TRead now;
+      if (!ReadPart(p.real, nullptr, TLinks::PassOver, now) || !Diff(p.realRead, now, p.Prefix(), escaped) ||
+          !Diff(now, p.realRead, p.Prefix(), back)) {
+        recorded = false;
+        // Whatever it was, it is not found again as the next server's.
+        if (!now.keys.empty()) p.realRead.keys.swap(now.keys);
+      }
+    }
   }
-  result.captured = result.called && whole;
+  for (const TComChange& c : back) {
+    if (!MakeComChange(c)) recorded = false;
+  }
+  result.captured = result.called && whole && recorded;
+  result.changes.insert(result.changes.end(), escaped.begin(), escaped.end());
   if (!result.captured) result.changes.clear();
 }
 
@@ -515,17 +623,20 @@ int RunHelper(HANDLE in, HANDLE out, HANDLE step) {
   bool copied = false;
   std::string why;
   for (size_t i = 2; i < lines.size(); ++i) {
-    ReleaseSemaphore(step, 1, nullptr);
     TComResult result;
+    if (call == unsigned(TComCall::Capture) && !g_copy) {
+      // The copy has its own time, from the helper's start: the first server's begins after it.
+      g_copy = &copy;
+      copied = MakeCopy(copy, why);
+    }
+    ReleaseSemaphore(step, 1, nullptr);
     if (call == unsigned(TComCall::Capture)) {
-      if (!g_copy) {
-        g_copy = &copy;
-        copied = MakeCopy(copy, why);
-      }
       if (copied)
         Capture(copy, lines[i], result);
-      else
+      else {
         result.failure = "no copy of the registry could be made: " + why;
+        result.noCopy = true;
+      }
     } else {
       const char* name = call == unsigned(TComCall::Register) ? "DllRegisterServer" : "DllUnregisterServer";
       result.called = CallExport(
@@ -538,6 +649,25 @@ int RunHelper(HANDLE in, HANDLE out, HANDLE step) {
   g_copy = nullptr;
   CloseHandle(out);
   return 0;
+}
+
+// The root and the key below it of a path as captures give it.
+bool Split(const std::wstring& path, HKEY& root, std::wstring& key) {
+  static const struct {
+    const wchar_t* name;
+    HKEY root;
+  } kRoots[] = {{L"HKEY_LOCAL_MACHINE\\", HKEY_LOCAL_MACHINE},
+                {L"HKEY_CURRENT_USER\\", HKEY_CURRENT_USER},
+                {L"HKEY_USERS\\", HKEY_USERS}};
+  for (const auto& r : kRoots) {
+    const size_t n = wcslen(r.name);
+    if (path.size() > n && _wcsnicmp(path.c_str(), r.name, n) == 0) {
+      root = r.root;
+      key = path.substr(n);
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string g_helper;
@@ -684,6 +814,27 @@ bool IsServerFile(const std::string& path) {
 }
 
 }  // namespace
+
+bool MakeComChange(const TComChange& c) {
+  HKEY root, key;
+  std::wstring sub;
+  if (!Split(c.key, root, sub)) return false;
+  if (c.kind == TComChange::KeyGone) return DeleteRegTree(root, sub);
+  if (c.kind == TComChange::ValueGone) {
+    if (RegOpenKeyExW(root, sub.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return false;
+    const LONG r = RegDeleteValueW(key, c.name.c_str());
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
+  }
+  if (RegCreateKeyExW(root, sub.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  LONG r = ERROR_SUCCESS;
+  if (c.kind == TComChange::ValueSet)
+    r = RegSetValueExW(key, c.name.c_str(), 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
+                       DWORD(c.data.size()));
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS;
+}
 
 std::string ComScratchKey(DWORD pid) { return "HKEY_USERS\\" + NarrowText(ScratchName(pid)); }
 

@@ -22,6 +22,9 @@ const DWORD kComServerLimitMs = 30000;
 // file, in order. Captures change nothing in the real registry, and leave no copy of it.
 std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::string>& files);
 
+// Makes one change in the registry; false when it could not.
+bool MakeComChange(const TComChange& change);
+
 // The program started as the helper: by default the running one.
 void SetComHelperProgram(const std::string& program);
 

@@ -562,7 +562,8 @@ std::string ComResultLines(size_t index, const TComResult& result) {
   char code[16];
   std::snprintf(code, sizeof code, "%08lX", static_cast<unsigned long>(uint32_t(result.result)));
   return lines + CheckedLine({"E", std::to_string(index), result.called ? "1" : "0", code, result.captured ? "1" : "0",
-                              std::to_string(result.changes.size()), HexText(result.failure)},
+                              std::to_string(result.changes.size()), HexText(result.failure),
+                              result.noCopy ? "1" : "0"},
                              "\n");
 }
 
@@ -582,14 +583,15 @@ std::vector<TComResult> ReadComResults(const std::string& bytes, size_t count) {
     if (kind == 'E') {
       unsigned long index = 0, changes = 0, code = 0;
       std::string failure;
-      if (f.size() != 7 || !ReadNumber(f[1], index) || index != results.size() || (f[2] != "0" && f[2] != "1") ||
+      if (f.size() != 8 || !ReadNumber(f[1], index) || index != results.size() || (f[2] != "0" && f[2] != "1") ||
           !ReadNumber(f[3], code, 16) || (f[4] != "0" && f[4] != "1") || !ReadNumber(f[5], changes) ||
-          changes != current.changes.size() || !ReadHexText(f[6], failure))
+          changes != current.changes.size() || !ReadHexText(f[6], failure) || (f[7] != "0" && f[7] != "1"))
         break;
       current.called = f[2] == "1";
       current.result = long(int32_t(uint32_t(code)));
       current.captured = f[4] == "1";
       current.failure = failure;
+      current.noCopy = f[7] == "1";
       results.push_back(std::move(current));
       current = TComResult();
       continue;

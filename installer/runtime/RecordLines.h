@@ -102,7 +102,9 @@ bool ReadJournal(const std::string& bytes, std::vector<TRunEntry>& entries, size
 
 // One change a captured registration made. Paths start with the root's name
 // ("HKEY_LOCAL_MACHINE\Software\..."); what the server wrote through HKEY_CLASSES_ROOT is
-// given where it lands, under HKEY_LOCAL_MACHINE\Software\Classes.
+// given where it lands, under HKEY_LOCAL_MACHINE\Software\Classes. What reached the real
+// registry during the capture all the same has been taken back there, and comes with the
+// rest.
 struct TComChange {
   enum TKind : char { KeyMade = 'K', KeyGone = 'R', ValueSet = 'V', ValueGone = 'X' };
   TKind kind = KeyMade;
@@ -116,6 +118,7 @@ struct TComResult {
   bool called = false;  // the export was found and returned
   long result = -2147467259;  // its HRESULT: E_FAIL until it returned
   bool captured = false;  // Capture: `changes` hold every change its registration made
+  bool noCopy = false;    // Capture: no copy of the registry could be made for it
   std::string failure;    // why not, when the call did not return: for the log
   bool helperFailed = false;  // no helper could be started: nothing of the server ran
   std::vector<TComChange> changes;

@@ -228,10 +228,62 @@ bool DeleteRegTree(HKEY root, const std::wstring& key) {
   return deleted == ERROR_SUCCESS || Unopened(deleted);
 }
 
+namespace {
+
+// A registry path in wide text: its root and the key below it, as SplitRegPath reads one.
+void SplitWidePath(const std::wstring& path, HKEY& root, std::wstring& key) {
+  const size_t first = path.find_first_not_of(L" \t\r\n"), last = path.find_last_not_of(L" \t\r\n");
+  const std::wstring t = first == std::wstring::npos ? std::wstring() : path.substr(first, last - first + 1);
+  root = HKEY_CURRENT_USER;
+  key = t;
+  const size_t slash = t.find(L'\\');
+  if (slash == std::wstring::npos) return;
+  std::string head;
+  for (size_t i = 0; i < slash; ++i) {
+    if (t[i] > 127) return;
+    head.push_back(char(t[i]));
+  }
+  std::string rest;
+  HKEY named;
+  SplitRegPath(head + "\\k", named, rest);
+  if (rest != "k") return;  // no root's name
+  root = named;
+  key = t.substr(slash + 1);
+}
+
+HKEY RootOfPath(const std::string& path, std::wstring& key) {
+  HKEY root;
+  std::string sub;
+  SplitRegPath(path, root, sub);
+  key = WideText(sub);
+  return root;
+}
+
+HKEY RootOfPath(const std::wstring& path, std::wstring& key) {
+  HKEY root;
+  SplitWidePath(path, root, key);
+  return root;
+}
+
+}  // namespace
+
 TRegKeySnapshot::TRegKeySnapshot(const std::string& path) {
-  std::string key;
-  SplitRegPath(path, root_, key);
-  key_ = WideText(key);
+  std::wstring key;
+  const HKEY root = RootOfPath(path, key);
+  Take(root, key);
+}
+
+TRegKeySnapshot::TRegKeySnapshot(const std::wstring& path) {
+  std::wstring key;
+  const HKEY root = RootOfPath(path, key);
+  Take(root, key);
+}
+
+TRegKeySnapshot::TRegKeySnapshot(HKEY root, const std::wstring& key) { Take(root, key); }
+
+void TRegKeySnapshot::Take(HKEY root, const std::wstring& key) {
+  root_ = root;
+  key_ = key;
   while (!key_.empty() && key_.back() == L'\\') key_.pop_back();
   if (key_.empty()) return;
   HKEY h;
@@ -244,6 +296,10 @@ TRegKeySnapshot::TRegKeySnapshot(const std::string& path) {
   }
   missing_ = key_;
   for (std::wstring up = ParentKey(key_); !up.empty() && !KeyThere(root_, up); up = ParentKey(up)) missing_ = up;
+}
+
+std::unique_ptr<TRegKeySnapshot> TRegKeySnapshot::Current() const {
+  return std::unique_ptr<TRegKeySnapshot>(new TRegKeySnapshot(root_, key_));
 }
 
 TRegKeySnapshot::~TRegKeySnapshot() = default;
@@ -357,23 +413,40 @@ std::wstring TRegKeySnapshot::RegFileLines() const {
 
 std::wstring TRegValueSnapshot::RegFileLines() const {
   if (missingKey_) return missingKey_->RegFileLines();
-  HKEY root = nullptr;
-  std::string key;
-  SplitRegPath(path_, root, key);
-  while (!key.empty() && key.back() == '\\') key.pop_back();
-  std::wstring out = L"[" + RootName(root) + L"\\" + WideText(key) + L"]\r\n";
+  std::wstring key = key_;
+  while (!key.empty() && key.back() == L'\\') key.pop_back();
+  std::wstring out = L"[" + RootName(root_) + L"\\" + key + L"]\r\n";
   out += existed_ ? RegFileValue(name_, type_, data_) : (name_.empty() ? std::wstring(L"@") : Quoted(name_)) + L"=-\r\n";
   return out + L"\r\n";
 }
 
 TRegValueSnapshot::TRegValueSnapshot(const std::string& path, const std::string& valueName)
-    : path_(path), name_(WideText(valueName)) {
-  if (!ReadValue()) missingKey_.reset(new TRegKeySnapshot(path));
+    : name_(WideText(valueName)) {
+  root_ = RootOfPath(path, key_);
+  if (!ReadValue()) missingKey_.reset(new TRegKeySnapshot(root_, key_));
+}
+
+TRegValueSnapshot::TRegValueSnapshot(const std::wstring& path, const std::wstring& valueName) : name_(valueName) {
+  root_ = RootOfPath(path, key_);
+  if (!ReadValue()) missingKey_.reset(new TRegKeySnapshot(root_, key_));
+}
+
+bool TRegValueSnapshot::Open(REGSAM access, HKEY& key) const {
+  const LONG r = RegOpenKeyExW(root_, key_.c_str(), 0, access, &key);
+  if (r != ERROR_SUCCESS) SetLastError(DWORD(r));
+  return r == ERROR_SUCCESS;
+}
+
+bool TRegValueSnapshot::Create(REGSAM access, HKEY& key) const {
+  const LONG r =
+      RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key, nullptr);
+  if (r != ERROR_SUCCESS) SetLastError(DWORD(r));
+  return r == ERROR_SUCCESS;
 }
 
 bool TRegValueSnapshot::ReadValue() {
   HKEY key;
-  if (!OpenRegPath(path_, KEY_QUERY_VALUE, key)) return false;
+  if (!Open(KEY_QUERY_VALUE, key)) return false;
   DWORD size = 0;
   if (RegQueryValueExW(key, name_.c_str(), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
     data_.resize(size);
@@ -386,14 +459,16 @@ bool TRegValueSnapshot::ReadValue() {
 
 std::unique_ptr<TRegValueSnapshot> TRegValueSnapshot::Current() const {
   std::unique_ptr<TRegValueSnapshot> now(new TRegValueSnapshot);
-  now->path_ = path_;
+  now->root_ = root_;
+  now->key_ = key_;
   now->name_ = name_;
-  if (!now->ReadValue()) now->missingKey_.reset(new TRegKeySnapshot(path_));
+  if (!now->ReadValue()) now->missingKey_.reset(new TRegKeySnapshot(root_, key_));
   return now;
 }
 
 bool TRegValueSnapshot::SameAs(const TRegValueSnapshot& other) const {
-  return EqualTextNoCase(path_, other.path_) && SameName(name_, other.name_) && existed_ == other.existed_ &&
+  return root_ == other.root_ && SameName(key_, other.key_) && SameName(name_, other.name_) &&
+         existed_ == other.existed_ &&
          (!existed_ || (type_ == other.type_ && data_ == other.data_));
 }
 
@@ -406,10 +481,10 @@ std::string TRegValueSnapshot::Name() const {
 }
 
 bool TRegValueSnapshot::UndoSince(const TRegValueSnapshot& after) const {
-  if (!EqualTextNoCase(path_, after.path_) || !SameName(name_, after.name_)) return Restore();
+  if (root_ != after.root_ || !SameName(key_, after.key_) || !SameName(name_, after.name_)) return Restore();
   // A value that cannot be read (no access) cannot be compared: it is not undone.
   HKEY probe;
-  if (OpenRegPath(path_, KEY_QUERY_VALUE, probe)) RegCloseKey(probe);
+  if (Open(KEY_QUERY_VALUE, probe)) RegCloseKey(probe);
   else if (!Unopened(LONG(GetLastError()))) return false;
   const std::unique_ptr<TRegValueSnapshot> now = Current();
   bool ok = true;
@@ -417,14 +492,14 @@ bool TRegValueSnapshot::UndoSince(const TRegValueSnapshot& after) const {
     // As the run left it: what was there comes back, or it goes.
     HKEY key;
     if (!existed_) {
-      if (OpenRegPath(path_, KEY_SET_VALUE, key)) {
+      if (Open(KEY_SET_VALUE, key)) {
         const LONG rc = RegDeleteValueW(key, name_.c_str());
         RegCloseKey(key);
         ok = rc == ERROR_SUCCESS || Unopened(rc);
       } else {
         ok = Unopened(LONG(GetLastError()));
       }
-    } else if (CreateRegPath(path_, KEY_SET_VALUE, key)) {
+    } else if (Create(KEY_SET_VALUE, key)) {
       const LONG rc = RegSetValueExW(key, name_.c_str(), 0, type_, data_.data(), DWORD(data_.size()));
       RegCloseKey(key);
       ok = rc == ERROR_SUCCESS || (SetLastError(DWORD(rc)), false);
@@ -440,12 +515,12 @@ bool TRegValueSnapshot::Restore() const {
   if (missingKey_) return missingKey_->Restore();
   HKEY key;
   if (!existed_) {
-    if (!OpenRegPath(path_, KEY_SET_VALUE, key)) return Unopened(LONG(GetLastError()));
+    if (!Open(KEY_SET_VALUE, key)) return Unopened(LONG(GetLastError()));
     const LONG rc = RegDeleteValueW(key, name_.c_str());
     RegCloseKey(key);
     return rc == ERROR_SUCCESS || Unopened(rc);
   }
-  if (!CreateRegPath(path_, KEY_SET_VALUE, key)) return false;
+  if (!Create(KEY_SET_VALUE, key)) return false;
   const LONG rc = RegSetValueExW(key, name_.c_str(), 0, type_, data_.data(), DWORD(data_.size()));
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS) SetLastError(DWORD(rc));
@@ -459,7 +534,8 @@ bool TRegValueSnapshot::Restore() const {
 namespace {
 
 const char kKeyTag[] = "RK1";
-const char kValueTag[] = "RV1";
+const char kValueTag[] = "RV2";   // the key whole in wide text
+const char kValueTag1[] = "RV1";  // its path in the system's code page
 const int kMaxDepth = 256;
 
 void PutU32(std::string& out, uint32_t v) {
@@ -610,7 +686,8 @@ std::string TRegValueSnapshot::Serialize() const {
     const std::string key = missingKey_->Serialize();
     PutBytes(out, key.data(), key.size());
   }
-  PutBytes(out, path_.data(), path_.size());
+  PutU32(out, uint32_t(ULONG_PTR(root_)));
+  PutWide(out, key_);
   PutWide(out, name_);
   PutU32(out, existed_ ? 1 : 0);
   PutU32(out, type_);
@@ -621,19 +698,28 @@ std::string TRegValueSnapshot::Serialize() const {
 std::unique_ptr<TRegValueSnapshot> TRegValueSnapshot::Read(const std::string& bytes) {
   TRegKeySnapshot::TReader in(bytes);
   std::unique_ptr<TRegValueSnapshot> s(new TRegValueSnapshot);
-  in.Tag(kValueTag);
+  const bool older = bytes.compare(0, 3, kValueTag1) == 0;
+  in.Tag(older ? kValueTag1 : kValueTag);
   const uint32_t hasKey = in.U32();
   if (!in.ok || hasKey > 1) return nullptr;
   if (hasKey) {
     s->missingKey_ = TRegKeySnapshot::Read(in.Bytes());
     if (!in.ok || !s->missingKey_) return nullptr;
   }
-  s->path_ = in.Bytes();
+  if (older) {
+    const std::string path = in.Bytes();
+    s->root_ = RootOfPath(path, s->key_);
+  } else {
+    const uint32_t root = in.U32();
+    if (!in.ok || !KnownRoot(root)) return nullptr;
+    s->root_ = RootOf(root);
+    s->key_ = in.Wide();
+  }
   s->name_ = in.Wide();
   const uint32_t existed = in.U32();
   s->type_ = in.U32();
   const std::string data = in.Bytes();
-  if (!in.ok || existed > 1 || in.Left() != 0 || s->path_.empty()) return nullptr;
+  if (!in.ok || existed > 1 || in.Left() != 0 || s->key_.empty()) return nullptr;
   s->existed_ = existed == 1;
   s->data_.assign(data.begin(), data.end());
   return s;

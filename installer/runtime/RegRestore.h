@@ -12,11 +12,16 @@
 // too: putting it back deletes that key.
 class TRegKeySnapshot {
  public:
+  // The path in the system's code page, or whole in wide text.
   explicit TRegKeySnapshot(const std::string& path);
+  explicit TRegKeySnapshot(const std::wstring& path);
+  TRegKeySnapshot(HKEY root, const std::wstring& key);
   ~TRegKeySnapshot();
   TRegKeySnapshot(const TRegKeySnapshot&) = delete;
   TRegKeySnapshot& operator=(const TRegKeySnapshot&) = delete;
   bool Existed() const { return existed_; }
+  // The same key as it stands now.
+  std::unique_ptr<TRegKeySnapshot> Current() const;
   // Replaces what is there now by what was there; true when it could.
   bool Restore() const;
   // Takes back what changed from this snapshot to `after` (the same key as a run left it),
@@ -39,6 +44,7 @@ class TRegKeySnapshot {
 
  private:
   TRegKeySnapshot() = default;
+  void Take(HKEY root, const std::wstring& key);
   void Write(std::string& out) const;
   static std::unique_ptr<TRegKeySnapshot> ReadFrom(TReader& in);
   // A key that was missing: it goes while it is empty, and then each parent that was missing
@@ -56,6 +62,7 @@ class TRegKeySnapshot {
 class TRegValueSnapshot {
  public:
   TRegValueSnapshot(const std::string& path, const std::string& valueName);
+  TRegValueSnapshot(const std::wstring& path, const std::wstring& valueName);
   bool Restore() const;
   // The same value as it stands now.
   std::unique_ptr<TRegValueSnapshot> Current() const;
@@ -74,8 +81,12 @@ class TRegValueSnapshot {
   TRegValueSnapshot() = default;
   // Reads the value as it stands; false when its key is missing.
   bool ReadValue();
+  // Opens or makes the value's key; false with the system's code as the last error.
+  bool Open(REGSAM access, HKEY& key) const;
+  bool Create(REGSAM access, HKEY& key) const;
   std::unique_ptr<TRegKeySnapshot> missingKey_;
-  std::string path_;
+  HKEY root_ = nullptr;
+  std::wstring key_;
   std::wstring name_;
   bool existed_ = false;
   DWORD type_ = 0;

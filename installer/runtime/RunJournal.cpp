@@ -364,7 +364,7 @@ void UndoEntry(const TRunEntry& e, TUndoOutcome& outcome) {
     case TRunStep::RegKey:
       if (e.key && !(e.keyAfter ? e.key->UndoSince(*e.keyAfter) : e.key->Restore())) ++outcome.failed;
       // What is not as it was then is what another program wrote since: kept.
-      else if (e.key && e.keyAfter && !TRegKeySnapshot(e.path).SameAs(*e.key))
+      else if (e.key && e.keyAfter && !e.key->Current()->SameAs(*e.key))
         outcome.kept.push_back(kKeptWrittenText + e.path);
       break;
     case TRunStep::RegValue:

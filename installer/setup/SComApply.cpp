@@ -10,46 +10,6 @@
 
 namespace {
 
-// The root and the key below it of a path as captures give it.
-bool Split(const std::wstring& path, HKEY& root, std::wstring& key) {
-  static const struct {
-    const wchar_t* name;
-    HKEY root;
-  } kRoots[] = {{L"HKEY_LOCAL_MACHINE\\", HKEY_LOCAL_MACHINE},
-                {L"HKEY_CURRENT_USER\\", HKEY_CURRENT_USER},
-                {L"HKEY_USERS\\", HKEY_USERS}};
-  for (const auto& r : kRoots) {
-    const size_t n = wcslen(r.name);
-    if (path.size() > n && _wcsnicmp(path.c_str(), r.name, n) == 0) {
-      root = r.root;
-      key = path.substr(n);
-      return true;
-    }
-  }
-  return false;
-}
-
-bool Make(const TComChange& c) {
-  HKEY root, key;
-  std::wstring sub;
-  if (!Split(c.key, root, sub)) return false;
-  if (c.kind == TComChange::KeyGone) return DeleteRegTree(root, sub);
-  if (c.kind == TComChange::ValueGone) {
-    if (RegOpenKeyExW(root, sub.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return false;
-    const LONG r = RegDeleteValueW(key, c.name.c_str());
-    RegCloseKey(key);
-    return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
-  }
-  if (RegCreateKeyExW(root, sub.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-    return false;
-  LONG r = ERROR_SUCCESS;
-  if (c.kind == TComChange::ValueSet)
-    r = RegSetValueExW(key, c.name.c_str(), 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
-                       DWORD(c.data.size()));
-  RegCloseKey(key);
-  return r == ERROR_SUCCESS;
-}
-
 std::string Code(HRESULT result) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
@@ -68,18 +28,17 @@ bool ApplyComChanges(TRunRecord& record, const std::vector<TComChange>& changes,
     return false;
   };
   for (const TComChange& c : changes) {
-    const std::string key = NarrowText(c.key);
     bool ok = true;
     if (c.kind == TComChange::KeyMade || c.kind == TComChange::KeyGone) {
       if (!inNoted(c.key)) {
-        ok = record.NoteRegKey(key);
+        ok = record.NoteRegKey(c.key);
         noted.insert(LowerWide(c.key));
       }
     } else if (!inNoted(c.key)) {
-      ok = record.NoteRegValue(key, NarrowText(c.name));
+      ok = record.NoteRegValue(c.key, c.name);
     }
     if (!ok) return false;
-    if (!Make(c)) ++failed;
+    if (!MakeComChange(c)) ++failed;
   }
   return true;
 }
@@ -124,7 +83,7 @@ bool RegisterComServers(TRunRecord& record, const std::vector<std::string>& file
                             Code(r.result) + "); it registers itself");
       if (!noteOwn(file)) return false;
       own.push_back(file);
-    } else if (r.helperFailed || (!r.failure.empty() && r.failure.compare(0, 7, "no copy") == 0)) {
+    } else if (r.helperFailed || r.noCopy) {
       outcome.log.push_back("COM server " + file + ": its registration could not be captured (" + r.failure +
                             "); it registers itself");
       if (!noteOwn(file)) return false;

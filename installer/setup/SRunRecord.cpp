@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ComCapture.h"
 #include "Common.h"
 #include "Files.h"
 #include "RegRestore.h"
@@ -31,7 +32,7 @@ bool TakeAfter(TRunEntry& e, bool registryNext) {
     return e.fileAfter;
   }
   if (e.kind == TRunStep::RegKey && e.key) {
-    std::shared_ptr<TRegKeySnapshot> after(new TRegKeySnapshot(e.path));
+    std::shared_ptr<TRegKeySnapshot> after = e.key->Current();
     if (registryNext && after->SameAs(*e.key)) return false;
     e.keyAfter = after;
   } else if (e.kind == TRunStep::RegValue && e.value) {
@@ -421,6 +422,22 @@ bool TRunRecord::NoteRegValue(const std::string& path, const std::string& valueN
   TRunEntry e;
   e.kind = TRunStep::RegValue;
   e.path = path;
+  e.value.reset(new TRegValueSnapshot(path, valueName));
+  return Note(std::move(e), true);
+}
+
+bool TRunRecord::NoteRegKey(const std::wstring& path) {
+  TRunEntry e;
+  e.kind = TRunStep::RegKey;
+  e.path = NarrowText(path);  // for what is told; the snapshot holds the name whole
+  e.key.reset(new TRegKeySnapshot(path));
+  return Note(std::move(e), true);
+}
+
+bool TRunRecord::NoteRegValue(const std::wstring& path, const std::wstring& valueName) {
+  TRunEntry e;
+  e.kind = TRunStep::RegValue;
+  e.path = NarrowText(path);
   e.value.reset(new TRegValueSnapshot(path, valueName));
   return Note(std::move(e), true);
 }

@@ -71,9 +71,12 @@ class TRunRecord {
   // The rename just noted was not scheduled: its step goes (a journal reader finds it in no
   // list, and leaves it).
   void DropPendingRename(const std::string& from, const std::string& to);
-  // A registry key (values and subkeys) or one value as it stands now.
+  // A registry key (values and subkeys) or one value as it stands now; names in the system's
+  // code page, or whole in wide text.
   bool NoteRegKey(const std::string& path);
   bool NoteRegValue(const std::string& path, const std::string& valueName);
+  bool NoteRegKey(const std::wstring& path);
+  bool NoteRegValue(const std::wstring& path, const std::wstring& valueName);
   // A server about to be registered by its own call, what it writes unknown: undo calls its
   // unregistration.
   bool NoteComServer(const std::string& file);

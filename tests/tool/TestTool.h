@@ -113,6 +113,9 @@ bool GoneWithin(const std::string& path, DWORD ms);
 bool UninstallerGoneWithin(const std::string& exe, DWORD ms);
 bool WriteFile(const std::string& path, const std::string& bytes);
 bool ReadFile(const std::string& path, std::string& bytes);
+// A file another handle may hold open for writing (a run's journal): its bytes, empty when
+// it cannot be opened.
+std::string ReadShared(const std::string& path);
 bool CopyFileTo(const std::string& from, const std::string& to);
 // The system's pending renames (PendingFileRenameOperations) as their raw bytes, and set so;
 // empty bytes remove the value.

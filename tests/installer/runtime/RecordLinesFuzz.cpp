@@ -72,7 +72,8 @@ void ReadsBack(const std::vector<TComResult>& results) {
   Same(read.size() == results.size());
   for (size_t i = 0; i < read.size(); ++i) {
     const TComResult &a = results[i], &b = read[i];
-    Same(a.called == b.called && a.result == b.result && a.captured == b.captured && a.failure == b.failure &&
+    Same(a.called == b.called && a.result == b.result && a.captured == b.captured && a.noCopy == b.noCopy &&
+         a.failure == b.failure &&
          a.changes.size() == b.changes.size());
     for (size_t c = 0; c < a.changes.size(); ++c)
       Same(a.changes[c].kind == b.changes[c].kind && a.changes[c].key == b.changes[c].key &&

@@ -204,6 +204,37 @@ TEST(RunJournal, SnapshotBytesAreRefusedWhenDamaged) {
   systest::RemoveKey(HKEY_CURRENT_USER, kKey.substr(18));
 }
 
+// A value's bytes as an earlier Setup wrote them (its key's path in the system's code page)
+// read back and put the value back.
+TEST(RunJournal, OlderValueBytesReadBack) {
+  std::string bytes = "RV1";
+  auto u32 = [&bytes](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(char((v >> (8 * i)) & 0xFF));
+  };
+  u32(0);
+  u32(uint32_t(kKey.size()));
+  bytes += kKey;
+  u32(3);
+  bytes += std::string("T\0o\0p\0", 6);
+  u32(1);
+  u32(REG_SZ);
+  const std::string data("o\0l\0d\0\0\0", 8);
+  u32(uint32_t(data.size()));
+  bytes += data;
+  const std::unique_ptr<TRegValueSnapshot> older = TRegValueSnapshot::Read(bytes);
+  ASSERT_TRUE(older);
+  EXPECT_EQ(older->Name(), "Top");
+  systest::RemoveKey(HKEY_CURRENT_USER, kKey.substr(18));
+  WriteRegValueSimple(kKey, "Top", "new", false);
+  ASSERT_TRUE(older->Restore());
+  EXPECT_EQ(ReadRegValue(kKey, "Top", ""), "old");
+  // Written again, it is the wide form, and reads back the same.
+  const std::unique_ptr<TRegValueSnapshot> again = TRegValueSnapshot::Read(older->Serialize());
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->SameAs(*older));
+  systest::RemoveKey(HKEY_CURRENT_USER, kKey.substr(18));
+}
+
 // A key read back from its bytes puts the registry back as it was.
 TEST(RunJournal, SnapshotReadBackRestoresTheKey) {
   systest::RemoveKey(HKEY_CURRENT_USER, kKey.substr(18));

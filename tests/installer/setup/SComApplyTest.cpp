@@ -9,6 +9,7 @@
 
 #include "ComCapture.h"
 #include "RegSvr.h"
+#include "RegRestore.h"
 #include "RunJournal.h"
 #include "SComApply.h"
 #include "SRunRecord.h"
@@ -98,6 +99,10 @@ void CleanServerKeys() {
     DeleteTree(HKEY_CLASSES_ROOT, id);
   DeleteTree(HKEY_CURRENT_USER, "Software\\KvVendor");
   DeleteTree(HKEY_USERS, ".DEFAULT\\Software\\KvTrialServer");
+  DeleteTree(HKEY_CLASSES_ROOT, "Component Categories\\{7A2D3B60-6C8E-4D4F-8B32-1E5F9C8A4D62}");
+  for (const char* key : {"Software\\KvChildWrite", "Software\\KvMainKey"}) DeleteTree(HKEY_CURRENT_USER, key);
+  DeleteRegTree(HKEY_CLASSES_ROOT, L"KvUni\x0100pp");
+  DeleteRegTree(HKEY_CURRENT_USER, L"Software\\Kv\x041a\x043b\x044e\x0447");
   DeleteTree(HKEY_USERS, "KvTrialOtherUser");
   DeleteTree(HKEY_LOCAL_MACHINE, "Software\\KvForged");
   DeleteTree(HKEY_CURRENT_USER, "Software\\KvSpawned");
@@ -183,6 +188,11 @@ TEST_F(SComApplyTest, RegistersAsTheServerItselfAndUndoesWhole) {
       {"needs ProgramFilesDir", "kv_pfserver.dll", nullptr},
       {"writes under HKEY_USERS\\.DEFAULT", "kv_usersserver.dll", nullptr},
       {"opens HKEY_CLASSES_ROOT\\CLSID", "kv_openserver.dll", nullptr},
+      // Writes that reach the real registry during the capture are recorded all the same.
+      {"registers a component category through the system's manager", "kv_catserver.dll", nullptr},
+      {"has a child process write", "kv_childserver.dll", nullptr},
+      {"writes through a key opened in DllMain", "kv_mainkeyserver.dll", nullptr},
+      {"writes names outside the code page", "kv_uniserver.dll", nullptr},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

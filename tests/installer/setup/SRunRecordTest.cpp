@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "RegRestore.h"
+#include "RunJournal.h"
 #include "SRunRecord.h"
 #include "TestTool.h"
 
@@ -28,6 +30,21 @@ std::vector<std::string> Others(const std::string& folder, const std::string& bu
 std::string Read(const std::string& path) {
   std::string s;
   return tt::ReadFile(path, s) ? s : "<missing>";
+}
+
+void SetWide(HKEY key, const std::wstring& name, const std::wstring& text) {
+  RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 DWORD((text.size() + 1) * sizeof(wchar_t)));
+}
+
+std::wstring GetWide(const std::wstring& key, const std::wstring& name) {
+  wchar_t text[64] = L"";
+  DWORD size = sizeof text - sizeof(wchar_t);
+  HKEY h;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &h) != ERROR_SUCCESS) return L"<no key>";
+  const LONG r = RegQueryValueExW(h, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(h);
+  return r == ERROR_SUCCESS ? text : L"<missing>";
 }
 
 }  // namespace
@@ -69,6 +86,54 @@ TEST(RunRecord, AFailedWritePutsTheEarlierFileBackOrSaysItCouldNot) {
     EXPECT_TRUE(Others(folder, "app.dll").empty());
     tt::DeleteTree(dir);
   }
+}
+
+// Registry steps of the record with names outside the system's code page (Latin Extended,
+// Cyrillic, Chinese): noted whole, so that the record's undo, and the next start's undo of
+// the journal a killed run left, take back exactly what the run wrote.
+TEST(RunRecord, RegistryNamesOutsideTheCodePageAreUndoneWhole) {
+  const std::wstring base = L"Software\\KvUni\x0100pp";
+  const std::wstring made = base + L"\\\x041a\x043b\x044e\x0447\\\x94a5\x5319";
+  const std::wstring mine = L"\x0418\x043c\x044f", theirs = L"\x0421\x0442\x043e\x0438\x0442";
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "undone from the journal" : "undone by the record");
+    DeleteRegTree(HKEY_CURRENT_USER, base);
+    HKEY h;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, base.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    SetWide(h, theirs, L"stands");
+    SetWide(h, mine, L"before");
+    RegCloseKey(h);
+    const std::string folder = tt::ScratchDir("record_wide");
+    TRunRecord record(folder);
+    ASSERT_TRUE(record.NoteRegKey(L"HKEY_CURRENT_USER\\" + made));
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, made.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    SetWide(h, mine, L"the run's");
+    RegCloseKey(h);
+    ASSERT_TRUE(record.NoteRegValue(L"HKEY_CURRENT_USER\\" + base, mine));
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, base.c_str(), 0, KEY_SET_VALUE, &h), ERROR_SUCCESS);
+    SetWide(h, mine, L"the run's");
+    RegCloseKey(h);
+    ASSERT_TRUE(record.Commit());
+    if (killed) {
+      std::vector<TRunEntry> entries;
+      ASSERT_TRUE(ReadJournal(tt::ReadShared(record.JournalPath()), entries)) << record.JournalPath();
+      ASSERT_EQ(entries.size(), 2u);
+      TUndoOutcome outcome;
+      UndoEntries(entries, outcome);
+      EXPECT_EQ(outcome.failed, 0);
+    } else {
+      EXPECT_EQ(record.Undo().failed, 0);
+    }
+    EXPECT_EQ(GetWide(made, mine), L"<no key>");
+    HKEY gone;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, (base + L"\\\x041a\x043b\x044e\x0447").c_str(), 0, KEY_READ, &gone),
+              ERROR_SUCCESS);
+    EXPECT_EQ(GetWide(base, mine), L"before");
+    EXPECT_EQ(GetWide(base, theirs), L"stands");
+  }
+  DeleteRegTree(HKEY_CURRENT_USER, base);
 }
 
 // A fresh name is made empty by the run, and its journal says so: a killed run's recovery

@@ -1684,18 +1684,7 @@ const std::string kFresh = kApp + "\\Fresh";
 
 std::string KeptList() { return RunJournalFolder() + "\\Kept.txt"; }
 
-// Reads a file another process holds open for writing; empty when it cannot.
-std::string ReadShared(const std::string& path) {
-  const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::string();
-  std::string bytes;
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got) bytes.append(buffer, got);
-  CloseHandle(h);
-  return bytes;
-}
+using tt::ReadShared;
 
 // The entries of the runs' journals as they stand.
 std::vector<TRunEntry> JournalEntries() {

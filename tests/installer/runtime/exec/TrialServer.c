@@ -14,23 +14,58 @@
    after its write; FAILS adds a byte to the file <its file>.calls at each registration and
    returns E_FAIL after its write; SPAWNS starts a process (rundll32 on its KvLater, handles
    inherited) that waits for KvSpawnGo, then writes HKCU\Software\KvSpawned and sets
-   KvSpawnDone. Each names its own file; unregistering takes its keys away. */
+   KvSpawnDone. Writes that do not go through the predefined keys: CATEGORIES registers its
+   class (as OPENS_CLASSES) and a component category it implements through the system's
+   category manager; CHILD_WRITES has reg.exe write HKCU\Software\KvChildWrite and waits for
+   it; MAIN_KEY opens HKCU\Software\KvMainKey in DllMain and writes its value through that
+   handle. UNI_NAMES writes keys and a value named outside the code page:
+   HKCR\KvUni<A with macron>pp and HKCU\Software\Kv<Cyrillic>\<Chinese>. Each names its own
+   file; unregistering takes its keys away. */
 #include <windows.h>
 #include <ole2.h>
+#ifdef CATEGORIES
+#include <comcat.h>
+#endif
 
 #define KV_CLSID "{7A2D3B5F-6C8E-4D4F-8B32-1E5F9C8A4D62}"
 #define KV_USERS_KEY ".DEFAULT\\Software\\KvTrialServer"
 #define KV_PROGID "KvCurVer.Server"
 #define KV_OTHER_KEY "KvTrialOtherUser"
 #define KV_DEEP_KEY "Software\\KvVendor\\App\\Settings"
+#define KV_CHILD_KEY "Software\\KvChildWrite"
+#define KV_MAIN_KEY "Software\\KvMainKey"
+#define KV_UNI_CLASS L"KvUni\x0100pp"
+#define KV_UNI_TOP L"Software\\Kv\x041a\x043b\x044e\x0447"
+#define KV_UNI_KEY KV_UNI_TOP L"\\\x94a5\x5319"
 #define KV_STR2(x) #x
 #define KV_STR(x) KV_STR2(x)
 
 static HINSTANCE g_self;
+#ifdef MAIN_KEY
+static HKEY g_mainKey;
+#endif
+#ifdef CATEGORIES
+/* {7A2D3B60-6C8E-4D4F-8B32-1E5F9C8A4D62} */
+static const GUID kCategory = {0x7a2d3b60, 0x6c8e, 0x4d4f, {0x8b, 0x32, 0x1e, 0x5f, 0x9c, 0x8a, 0x4d, 0x62}};
+static const GUID kClass = {0x7a2d3b5f, 0x6c8e, 0x4d4f, {0x8b, 0x32, 0x1e, 0x5f, 0x9c, 0x8a, 0x4d, 0x62}};
+
+static ICatRegister* CategoryManager(void) {
+  ICatRegister* cats = NULL;
+  if (FAILED(CoCreateInstance(&CLSID_StdComponentCategoriesMgr, NULL, CLSCTX_INPROC_SERVER, &IID_ICatRegister,
+                              (void**)&cats)))
+    return NULL;
+  return cats;
+}
+#endif
 
 BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved) {
   (void)reserved;
   if (reason == DLL_PROCESS_ATTACH) g_self = self;
+#ifdef MAIN_KEY
+  if (reason == DLL_PROCESS_ATTACH)
+    RegCreateKeyExA(HKEY_CURRENT_USER, KV_MAIN_KEY, 0, NULL, 0, KEY_SET_VALUE, NULL, &g_mainKey, NULL);
+  if (reason == DLL_PROCESS_DETACH && g_mainKey) RegCloseKey(g_mainKey);
+#endif
 #ifdef LOOPS_MAIN
   if (reason == DLL_PROCESS_ATTACH)
     for (;;) Sleep(50);
@@ -149,6 +184,61 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void) {
     ok = SetText(HKEY_CLASSES_ROOT, "CLSID\\" KV_CLSID "\\InprocServer32", NULL, path) &&
          SetText(HKEY_CLASSES_ROOT, "CLSID\\" KV_CLSID, "Home", home);
   }
+#elif defined(CATEGORIES)
+  {
+    ICatRegister* cats = CategoryManager();
+    CATEGORYINFO info;
+    CATID implemented = kCategory;
+    if (!cats) return E_FAIL;
+    info.catid = kCategory;
+    info.lcid = 0x409;
+    lstrcpyW(info.szDescription, L"Kelvane trial category");
+    ok = SetText(HKEY_CLASSES_ROOT, "CLSID\\" KV_CLSID, NULL, "Kelvane trial server") &&
+         SetText(HKEY_CLASSES_ROOT, "CLSID\\" KV_CLSID "\\InprocServer32", NULL, path) &&
+         SUCCEEDED(cats->lpVtbl->RegisterCategories(cats, 1, &info)) &&
+         SUCCEEDED(cats->lpVtbl->RegisterClassImplCategories(cats, &kClass, 1, &implemented));
+    cats->lpVtbl->Release(cats);
+  }
+#elif defined(CHILD_WRITES)
+  {
+    char command[2 * MAX_PATH];
+    STARTUPINFOA si;
+    PROCESS_INFORMATION pi;
+    DWORD code = 1;
+    ZeroMemory(&si, sizeof si);
+    si.cb = sizeof si;
+    wsprintfA(command, "reg.exe add \"HKCU\\%s\" /v Server /d \"%s\" /f", KV_CHILD_KEY, path);
+    ok = CreateProcessA(NULL, command, NULL, NULL, FALSE, CREATE_NO_WINDOW, NULL, NULL, &si, &pi);
+    if (ok) {
+      WaitForSingleObject(pi.hProcess, 30000);
+      GetExitCodeProcess(pi.hProcess, &code);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+    ok = ok && code == 0 && SetText(HKEY_USERS, KV_USERS_KEY, "Server", path);
+  }
+#elif defined(UNI_NAMES)
+  (void)SetText;
+  {
+    static const wchar_t name[] = L"\x0418\x043c\x044f";
+    wchar_t wide[MAX_PATH];
+    HKEY key;
+    MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH);
+    ok = RegCreateKeyExW(HKEY_CLASSES_ROOT, KV_UNI_CLASS, 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL) == ERROR_SUCCESS;
+    if (ok) {
+      ok = RegSetValueExW(key, NULL, 0, REG_SZ, (const BYTE*)wide, (DWORD)(lstrlenW(wide) + 1) * 2) == ERROR_SUCCESS;
+      RegCloseKey(key);
+    }
+    ok = ok && RegCreateKeyExW(HKEY_CURRENT_USER, KV_UNI_KEY, 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL) == ERROR_SUCCESS;
+    if (ok) {
+      ok = RegSetValueExW(key, name, 0, REG_SZ, (const BYTE*)wide, (DWORD)(lstrlenW(wide) + 1) * 2) == ERROR_SUCCESS;
+      RegCloseKey(key);
+    }
+  }
+#elif defined(MAIN_KEY)
+  (void)SetText;
+  ok = g_mainKey &&
+       RegSetValueExA(g_mainKey, "Server", 0, REG_SZ, (const BYTE*)path, (DWORD)lstrlenA(path) + 1) == ERROR_SUCCESS;
 #elif defined(OPENS_CLASSES)
   {
     HKEY classes;
@@ -213,6 +303,31 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer(void) {
 #elif defined(NEEDS_PF) || defined(CRASHES) || defined(HANGS) || defined(LOOPS_MAIN)
   static const char* const keys[] = {"CLSID\\" KV_CLSID "\\InprocServer32", "CLSID\\" KV_CLSID};
   const HKEY root = HKEY_CLASSES_ROOT;
+#elif defined(CHILD_WRITES)
+  static const char* const keys[] = {KV_USERS_KEY};
+  const HKEY root = HKEY_USERS;
+  RegDeleteKeyA(HKEY_CURRENT_USER, KV_CHILD_KEY);
+#elif defined(UNI_NAMES)
+  static const char* const keys[] = {"KvNoSuchKey"};
+  const HKEY root = HKEY_CURRENT_USER;
+  RegDeleteKeyW(HKEY_CLASSES_ROOT, KV_UNI_CLASS);
+  RegDeleteKeyW(HKEY_CURRENT_USER, KV_UNI_KEY);
+  RegDeleteKeyW(HKEY_CURRENT_USER, KV_UNI_TOP);
+#elif defined(MAIN_KEY)
+  static const char* const keys[] = {KV_MAIN_KEY};
+  const HKEY root = HKEY_CURRENT_USER;
+#elif defined(CATEGORIES)
+  static const char* const keys[] = {"CLSID\\" KV_CLSID "\\InprocServer32", "CLSID\\" KV_CLSID};
+  const HKEY root = HKEY_CLASSES_ROOT;
+  {
+    ICatRegister* cats = CategoryManager();
+    CATID implemented = kCategory, category = kCategory;
+    if (cats) {
+      cats->lpVtbl->UnRegisterClassImplCategories(cats, &kClass, 1, &implemented);
+      cats->lpVtbl->UnRegisterCategories(cats, 1, &category);
+      cats->lpVtbl->Release(cats);
+    }
+  }
 #elif defined(OPENS_CLASSES)
   static const char* const keys[] = {"CLSID\\" KV_CLSID "\\InprocServer32", "CLSID\\" KV_CLSID};
   const HKEY root = HKEY_CLASSES_ROOT;
