@@ -206,8 +206,8 @@ const char* const kUndoAtRestartText =
     "Restart your computer to complete this.";
 const char* const kUndoGivenUpText =
     "Setup has tried these at three starts and now gives them up; what they would put back is here:";
-const char* const kKeptItemsText = "%s items that changed after Setup made them are kept as they are.";
-const char* const kKeptItemText = "1 item that changed after Setup made it is kept as it is.";
+const char* const kKeptItemsText = "%s items that are not as Setup left them are kept as they are.";
+const char* const kKeptItemText = "1 item that is not as Setup left it is kept as it is.";
 const char* const kKeptListText = "Their list is in: %s";
 const char* const kJournalDamagedText =
     "Its record is damaged from line %s on: what the run changed after that could not be put back. "

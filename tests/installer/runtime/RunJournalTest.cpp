@@ -873,9 +873,9 @@ TEST(RunJournal, UndoBoxSaysOnlyWhatWasDone) {
       {"a step given up", true, outcome(1, false, false, {}, {"C:\\A\\x.dll (the earlier file is C:\\A\\~kv1_1.tmp)"}, {}, ""),
        {kRunNotEndedText, kUndoGivenUpText, "~kv1_1.tmp"}, {done, kUndoLaterText, kUndoIncompleteText}},
       {"items kept, with their list", true, outcome(0, false, false, {}, {}, {"C:\\A\\a.txt", "C:\\A\\b.txt"}, "C:\\A\\Kept.txt"),
-       {done, "2 items that changed after Setup made them are kept", "Their list is in: C:\\A\\Kept.txt"}, {}},
+       {done, "2 items that are not as Setup left them are kept", "Their list is in: C:\\A\\Kept.txt"}, {}},
       {"items kept, no list yet", true, outcome(0, false, false, {}, {}, {"C:\\A\\a.txt"}, ""),
-       {"1 item that changed after Setup made it is kept as it is.<p>C:\\A\\a.txt"}, {"Their list is in", "1 items"}},
+       {"1 item that is not as Setup left it is kept as it is.<p>C:\\A\\a.txt"}, {"Their list is in", "1 items"}},
       {"a stopped run, files in use", false, outcome(0, true, false, {}, {}, {}, ""), {kUndoAtRestartText},
        {done, kUndoIncompleteText}},
       {"a stopped run, a step kept", false, outcome(1, true, true, {"HKCU\\K: Access denied."}, {}, {}, ""),
@@ -925,7 +925,7 @@ TEST(RunJournal, KeptListHeldOpenIsWrittenUnderAnotherName) {
   EXPECT_NE(Read(o.keptList).find(o.kept[0] + "\r\n"), std::string::npos) << Read(o.keptList);
   EXPECT_EQ(Read(folder + "\\Kept.txt"), "an earlier list\r\n");
   const std::string box = RunUndoBoxText(o);
-  EXPECT_NE(box.find("1 item that changed after Setup made it is kept as it is. Their list is in: " + o.keptList),
+  EXPECT_NE(box.find("1 item that is not as Setup left it is kept as it is. Their list is in: " + o.keptList),
             std::string::npos)
       << box;
   for (const char* f : {"\\Kept.txt", "\\Kept (2).txt"}) DeleteFileA((folder + f).c_str());

@@ -220,7 +220,8 @@ TEST_F(SComApplyTest, RegistersAsTheServerItselfAndUndoesWhole) {
 }
 
 // A server that crashes, hangs or loops in DllMain fails in its helper: told in the log with
-// its file, not registered, nothing written, and the caller goes on within the limit.
+// its file, not registered, nothing written, no copy left loaded, and the caller goes on
+// within the limit.
 TEST_F(SComApplyTest, ServersThatCrashOrHangFailAlone) {
   const char* const dlls[] = {"kv_crashserver.dll", "kv_hangserver.dll", "kv_mainloopserver.dll"};
   std::vector<std::string> files;
@@ -232,6 +233,8 @@ TEST_F(SComApplyTest, ServersThatCrashOrHangFailAlone) {
   const DWORD start = GetTickCount();
   ASSERT_TRUE(RegisterComServers(record, files, outcome));
   EXPECT_LT(GetTickCount() - start, 3 * kComServerLimitMs);
+  // The helper ended at the time-out left no copy loaded.
+  EXPECT_FALSE(KeyThere(HKEY_USERS, ScratchKey()));
   // The server after them still registers.
   EXPECT_EQ(outcome.registered, std::vector<std::string>{files.back()});
   ASSERT_EQ(outcome.log.size(), 3u);
