@@ -318,8 +318,9 @@ void Forget(TRead& read, TWatches& watches, const std::wstring& lower) {
   read.unread.erase(lower);
   read.keys.erase(read.keys.lower_bound(below), read.keys.lower_bound(lower + L"]"));
   read.unread.erase(read.unread.lower_bound(below), read.unread.lower_bound(lower + L"]"));
-  for (auto it = watches.lower_bound(lower); it != watches.end() && (it->first == lower || !it->first.compare(0, below.size(), below));)
-    Unwatch(watches, it++);
+  const auto it = watches.find(lower);
+  if (it != watches.end()) Unwatch(watches, it);
+  for (auto b = watches.lower_bound(below); b != watches.end() && b->first < lower + L"]";) Unwatch(watches, b++);
 }
 
 // Brings a watched reading up to date at a key whose watch fired: its values and subkeys
@@ -379,8 +380,8 @@ bool Refresh(TReader& r, HKEY key, const std::wstring& path) {
   // The subkeys gone.
   std::vector<std::wstring> gone;
   const std::wstring below = LowerWide(prefix);
-  for (auto it = r.out.keys.upper_bound(lower); it != r.out.keys.end() && !it->first.compare(0, below.size(), below);
-       ++it)
+  for (auto it = below.empty() ? r.out.keys.upper_bound(lower) : r.out.keys.lower_bound(below);
+       it != r.out.keys.end() && !it->first.compare(0, below.size(), below); ++it)
     if (it->first.find(L'\\', below.size()) == std::wstring::npos && !seen.count(it->first)) gone.push_back(it->first);
   for (const std::wstring& g : gone) Forget(r.out, *r.watches, g);
   return true;
