@@ -1077,11 +1077,16 @@ void ExpectWholeAndRemovable(int files) {
   UninstallEarlier(kApp);
 }
 
-// Setup's own batch files that delete an uninstaller once it has ended, still there.
-bool DeleteBatchesLeft() {
+// Setup's own batch files that delete an uninstaller once it has ended, still there; with
+// `pid`, those of that uninstaller only. Each deletes itself last.
+bool DeleteBatchesLeft(DWORD pid = 0) {
   char temp[MAX_PATH];
   const DWORD n = GetTempPathA(MAX_PATH, temp);
-  return !FirstFile(std::string(temp, n) + "_DEL_ME_*.BAT").empty();
+  const std::string stem = std::string(temp, n) + "_DEL_ME_";
+  if (!pid) return !FirstFile(stem + "*.BAT").empty();
+  char id[16];
+  snprintf(id, sizeof id, "%lX", static_cast<unsigned long>(pid));
+  return !FirstFile(stem + id + ".BAT").empty() || !FirstFile(stem + id + "_*.BAT").empty();
 }
 
 }  // namespace
@@ -1880,9 +1885,11 @@ std::vector<std::string> RecoverByEarlierUninstaller() {
     }
   }
   EXPECT_GE(tt::WaitExit(u, 5000), 0);
-  // The uninstaller that undid the run may have run from the run's file: it goes once it ended.
-  EXPECT_TRUE(tt::WaitUntil([] { return FirstFile(kApp + "\\~kv*.tmp").empty(); }, 15000))
-      << FirstFile(kApp + "\\~kv*.tmp");
+  // The uninstaller that undid the run may have run from the run's file: its batch deletes
+  // that file once the uninstaller has ended, then tries to remove the folder, and nothing
+  // lists the folder meanwhile (under Wine the try fails a listing). It deletes itself last.
+  EXPECT_TRUE(tt::WaitUntil([&] { return !DeleteBatchesLeft(u.pid); }, 60000)) << "the uninstaller's batch did not end";
+  EXPECT_EQ(FirstFile(kApp + "\\~kv*.tmp"), "");
   return boxes;
 }
 
