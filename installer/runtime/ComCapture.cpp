@@ -588,7 +588,8 @@ bool ReadSavedData(const std::string& text, size_t& at, TValueRead& v) {
 }
 
 // A reading of a save: every key below the saved one by its lower-case path, those that hold
-// only subkeys as well. A symbolic link is no key of the reading: its path goes to `links`.
+// only subkeys as well. A symbolic link is no key of the reading: it is left unread, and its
+// path goes to `links`.
 // False when the text is no save, or damaged.
 bool ParseSave(const std::string& text, TRead& out, std::vector<std::wstring>& links) {
   out.keys.clear();
@@ -624,6 +625,7 @@ bool ParseSave(const std::string& text, TRead& out, std::vector<std::wstring>& l
     } else if (key && text.compare(at, 5, "#link") == 0) {
       links.push_back(key->path);
       out.keys.erase(lower);
+      out.unread.insert(lower);
       key = nullptr;
     } else if (key && (text[at] == '@' || text[at] == '"')) {
       TValueRead v;
@@ -739,14 +741,18 @@ bool TakeOutLinks(HKEY copy, const std::vector<std::wstring>& links) {
   return true;
 }
 
-// Whether two readings hold the same keys with the same values; keys `a` holds that `b` left
-// unread aside.
-bool SameReads(const TRead& a, const TRead& b) {
-  for (const auto& k : a.keys) {
-    const auto it = b.keys.find(k.first);
-    if (it != b.keys.end() ? !SameValues(k.second, it->second) : !Below(b.unread, k.first)) return false;
+// Whether a reading of the copy holds what the real key held (no other program's file in
+// between): each key the same as the real one, but for those the real reading left unread
+// (volatile keys are in no save); with `whole`, every key of the real reading as well.
+bool Holds(const TRead& copy, const TRead& real, bool whole) {
+  if (copy.keys.empty() || (whole && copy.keys.size() < real.keys.size())) return false;
+  size_t same = 0;
+  for (const auto& k : copy.keys) {
+    const auto it = real.keys.find(k.first);
+    if (it != real.keys.end() ? !SameValues(k.second, it->second) : !Below(real.unread, k.first)) return false;
+    same += it != real.keys.end();
   }
-  return true;
+  return !whole || same == real.keys.size();
 }
 
 // Saves the real key of a part and loads it in the copy, its links taken out; reads both.
@@ -783,21 +789,16 @@ bool CopyPart(TCopy& copy, size_t hive, const std::wstring& sub, HKEY real, cons
     part.realChanged = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     made = part.realChanged && RegOpenKeyExW(HKEY_USERS, where.c_str(), 0, KEY_ALL_ACCESS, &part.copy) == ERROR_SUCCESS;
     if (made && copy.reading == TComReading::Saves) {
-      // One watch on the whole copy; it is read from a save of it, links taken out.
+      // One watch on the whole copy; it is read from a save of it once the copy is whole.
       TWatch& w = part.copyWatches[std::wstring()];
       w.key = part.copy;
       w.event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-      made = w.event && TakeOutLinks(part.copy, links) && ReadNow(copy, part, false, part.copyRead);
-    } else if (made) {
-      // The real key read as well: the copy's reading is checked against it, and the real
-      // registry's writes during a capture are found against it.
-      made = ReadPart(part.copy, nullptr, TLinks::TakeOut, part.copyRead, &part.copyWatches) &&
-             ReadPart(real, nullptr, TLinks::PassOver, part.realRead);
+      return w.event && TakeOutLinks(part.copy, links);
     }
-    // The copy holds what the real key held (no other program's file in between); volatile
-    // keys are in no save.
-    return made && !part.copyRead.keys.empty() && SameReads(part.copyRead, part.realRead) &&
-           (copy.reading == TComReading::Api || SameReads(part.realRead, part.copyRead));
+    // The real key read as well: the copy's reading is checked against it, and the real
+    // registry's writes during a capture are found against it.
+    return made && ReadPart(part.copy, nullptr, TLinks::TakeOut, part.copyRead, &part.copyWatches) &&
+           ReadPart(real, nullptr, TLinks::PassOver, part.realRead) && Holds(part.copyRead, part.realRead, false);
   }
   RegCloseKey(real);
   DeleteSave(p.file);
@@ -899,11 +900,14 @@ bool MakeCopy(TCopy& copy, std::string& why) {
   if (RegCreateKeyExW(copy.hives[0], L"System\\CurrentControlSet\\Hardware Profiles\\Current", 0, nullptr, 0,
                       KEY_ALL_ACCESS, nullptr, &copy.config, nullptr) != ERROR_SUCCESS)
     return false;
-  // The key just made and the links taken out are no server's.
+  // The key just made and the links taken out are no server's. Read from its saves, the copy
+  // is read here first, and checked.
+  why = "the copy does not hold what the registry holds";
+  const bool saves = copy.reading == TComReading::Saves;
   for (TPart& p : copy.parts) {
     TRead now;
-    if (!Fired(p.copyWatches.at(std::wstring()).event)) continue;
-    if (!ReadNow(copy, p, false, now)) return false;
+    if (!saves && !Fired(p.copyWatches.at(std::wstring()).event)) continue;
+    if (!ReadNow(copy, p, false, now) || (saves && !Holds(now, p.realRead, true))) return false;
     p.copyRead.keys.swap(now.keys);
     p.copyRead.unread.swap(now.unread);
     p.copyRead.began = now.began;

@@ -338,26 +338,30 @@ TEST_F(SComApplyTest, NoCopyStaysLoadedHoweverTheHelperEnds) {
 }
 
 // A server whose registration writes and then fails: called once, what it wrote applied as
-// the real call leaves it, told with its result, and an undo takes it back.
+// the real call leaves it, told with its result, and an undo takes it back; either way the
+// copy is read.
 TEST_F(SComApplyTest, AFailedRegistrationIsAppliedOnceAndUndone) {
-  const std::string file = Copy("kv_failserver.dll", "fails.dll");
-  DeleteFileA((file + ".calls").c_str());
-  const TExport before = ExportAll();
-  TRunRecord record("");
-  TComOutcome outcome;
-  ASSERT_TRUE(RegisterComServers(record, {file}, outcome));
-  EXPECT_TRUE(outcome.registered.empty());
-  ASSERT_EQ(outcome.log.size(), 1u);
-  EXPECT_EQ(outcome.log[0], "COM server " + file + " not registered: result 0x80004005");
-  std::string calls;
-  tt::ReadFile(file + ".calls", calls);
-  EXPECT_EQ(calls, "x");
-  HKEY key;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_USERS, ".DEFAULT\\Software\\KvTrialServer", 0, KEY_READ, &key), ERROR_SUCCESS);
-  RegCloseKey(key);
-  record.Undo();
-  const TExport after = ExportAll();
-  EXPECT_TRUE(after == before) << Difference(before, after);
+  for (const TComReading reading : {TComReading::Api, TComReading::Saves}) {
+    SCOPED_TRACE(int(reading));
+    const std::string file = Copy("kv_failserver.dll", "fails.dll");
+    DeleteFileA((file + ".calls").c_str());
+    const TExport before = ExportAll();
+    TRunRecord record("");
+    TComOutcome outcome;
+    ASSERT_TRUE(RegisterComServers(record, {file}, outcome, {}, reading));
+    EXPECT_TRUE(outcome.registered.empty());
+    ASSERT_EQ(outcome.log.size(), 1u);
+    EXPECT_EQ(outcome.log[0], "COM server " + file + " not registered: result 0x80004005");
+    std::string calls;
+    tt::ReadFile(file + ".calls", calls);
+    EXPECT_EQ(calls, "x");
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_USERS, ".DEFAULT\\Software\\KvTrialServer", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    record.Undo();
+    const TExport after = ExportAll();
+    EXPECT_TRUE(after == before) << Difference(before, after);
+  }
 }
 
 // A process a server starts while it registers keeps running after its helper ends, and
