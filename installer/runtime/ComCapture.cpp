@@ -150,7 +150,6 @@ struct TWatch {
 typedef std::map<std::wstring, TWatch> TWatches;  // by lower-case path, as in TRead
 
 struct TReader {
-  const TRead* last;  // a reading before, whose keys not written since are taken from it
   TLinks links;
   TRead& out;
   TNtDeleteKey deleteKey;
@@ -231,38 +230,22 @@ TKeyKind ReadKey(TReader& r, HKEY key, const std::wstring& path, const FILETIME&
   TKeyRead& k = r.out.keys[lower];
   k.path = path;
   k.written = written;
-  const TKeyRead* was = nullptr;
-  if (r.last) {
-    // A key written since, or so shortly before the last reading that a later write may
-    // bear the same time, is read again.
-    const auto it = r.last->keys.find(lower);
-    ULARGE_INTEGER settled = {{r.last->began.dwLowDateTime, r.last->began.dwHighDateTime}};
-    settled.QuadPart -= 20000000;  // two seconds
-    const FILETIME before = {settled.LowPart, settled.HighPart};
-    if (it != r.last->keys.end() && CompareFileTime(&it->second.written, &written) == 0 &&
-        CompareFileTime(&written, &before) < 0)
-      was = &it->second;
+  const LONG read = ReadValues(key, k.values);
+  if (read == ERROR_ACCESS_DENIED || read == ERROR_INVALID_HANDLE) {
+    // Left out in every reading (the performance texts are no key to enumerate).
+    r.out.keys.erase(lower);
+    r.out.unread.insert(lower);
+    if (r.watches) r.watches->at(lower).key = nullptr;
+    return TKeyKind::Read;
   }
-  if (was) {
-    k.values = was->values;
-  } else {
-    const LONG read = ReadValues(key, k.values);
-    if (read == ERROR_ACCESS_DENIED || read == ERROR_INVALID_HANDLE) {
-      // Left out in every reading (the performance texts are no key to enumerate).
-      r.out.keys.erase(lower);
-      r.out.unread.insert(lower);
-      if (r.watches) r.watches->at(lower).key = nullptr;
-      return TKeyKind::Read;
+  if (read != ERROR_SUCCESS) return TKeyKind::Failed;
+  if (IsLink(k)) {
+    r.out.keys.erase(lower);
+    if (r.watches) {
+      r.watches->at(lower).key = nullptr;  // the caller's to take out and close
+      Unwatch(*r.watches, r.watches->find(lower));
     }
-    if (read != ERROR_SUCCESS) return TKeyKind::Failed;
-    if (IsLink(k)) {
-      r.out.keys.erase(lower);
-      if (r.watches) {
-        r.watches->at(lower).key = nullptr;  // the caller's to take out and close
-        Unwatch(*r.watches, r.watches->find(lower));
-      }
-      return TKeyKind::Link;
-    }
+    return TKeyKind::Link;
   }
   wchar_t name[kMaxKeyName + 1];
   for (DWORD i = 0;; ++i) {
@@ -297,7 +280,7 @@ TKeyKind ReadKey(TReader& r, HKEY key, const std::wstring& path, const FILETIME&
   }
 }
 
-bool ReadPart(HKEY key, const TRead* last, TLinks links, TRead& out, TWatches* watches = nullptr) {
+bool ReadPart(HKEY key, TLinks links, TRead& out, TWatches* watches = nullptr) {
   out.keys.clear();
   out.unread.clear();
   GetSystemTimeAsFileTime(&out.began);
@@ -305,7 +288,7 @@ bool ReadPart(HKEY key, const TRead* last, TLinks links, TRead& out, TWatches* w
   if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                        &written) != ERROR_SUCCESS)
     return false;
-  TReader r = {last, links, out,
+  TReader r = {links, out,
                reinterpret_cast<TNtDeleteKey>(
                    reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey"))),
                watches};
@@ -392,7 +375,7 @@ bool Refresh(TReader& r, HKEY key, const std::wstring& path) {
 bool RefreshPart(HKEY key, const TRead& last, TWatches& watches, TRead& now) {
   now = last;
   GetSystemTimeAsFileTime(&now.began);
-  TReader r = {nullptr, TLinks::Refuse, now, nullptr, &watches};
+  TReader r = {TLinks::Refuse, now, nullptr, &watches};
   return !Fired(watches.at(std::wstring()).event) || Refresh(r, key, std::wstring());
 }
 
@@ -722,7 +705,7 @@ bool ReadNow(const TCopy& copy, TPart& p, bool real, TRead& now) {
     // A symbolic link a server made in the copy spoils its reading; the real key's are passed over.
     return ReadSave(real ? p.real : p.copy, copy.tempBase + "now.hiv", now, links) && (real || links.empty());
   }
-  return real ? ReadPart(p.real, nullptr, TLinks::PassOver, now) : RefreshPart(p.copy, p.copyRead, p.copyWatches, now);
+  return real ? ReadPart(p.real, TLinks::PassOver, now) : RefreshPart(p.copy, p.copyRead, p.copyWatches, now);
 }
 
 // Takes a part's symbolic links (paths below it) out of the copy, each through its own handle:
@@ -797,8 +780,8 @@ bool CopyPart(TCopy& copy, size_t hive, const std::wstring& sub, HKEY real, cons
     }
     // The real key read as well: the copy's reading is checked against it, and the real
     // registry's writes during a capture are found against it.
-    return made && ReadPart(part.copy, nullptr, TLinks::TakeOut, part.copyRead, &part.copyWatches) &&
-           ReadPart(real, nullptr, TLinks::PassOver, part.realRead) && Holds(part.copyRead, part.realRead, false);
+    return made && ReadPart(part.copy, TLinks::TakeOut, part.copyRead, &part.copyWatches) &&
+           ReadPart(real, TLinks::PassOver, part.realRead) && Holds(part.copyRead, part.realRead, false);
   }
   RegCloseKey(real);
   DeleteSave(p.file);
