@@ -4,6 +4,7 @@
 #include <sddl.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -109,9 +110,9 @@ void RemoveScratch(DWORD pid) {
   DeleteRegTree(HKEY_USERS, base);
   // The hive files, free once unloaded, and the logs a load may have made beside them.
   const std::string files = HiveFiles(pid);
-  for (size_t n = 0; n < kMaxParts; ++n)
+  for (size_t n = 0; n <= kMaxParts; ++n)
     for (const char* more : {"", ".LOG", ".LOG1", ".LOG2"})
-      DeleteFileA((files + std::to_string(n) + ".hiv" + more).c_str());
+      DeleteFileA((files + (n < kMaxParts ? std::to_string(n) : std::string("now")) + ".hiv" + more).c_str());
 }
 
 // ---- the registry read through its API, key by key ----
@@ -149,7 +150,6 @@ struct TWatch {
 typedef std::map<std::wstring, TWatch> TWatches;  // by lower-case path, as in TRead
 
 struct TReader {
-  const TRead* last;  // a reading before, whose keys not written since are taken from it
   TLinks links;
   TRead& out;
   TNtDeleteKey deleteKey;
@@ -230,38 +230,22 @@ TKeyKind ReadKey(TReader& r, HKEY key, const std::wstring& path, const FILETIME&
   TKeyRead& k = r.out.keys[lower];
   k.path = path;
   k.written = written;
-  const TKeyRead* was = nullptr;
-  if (r.last) {
-    // A key written since, or so shortly before the last reading that a later write may
-    // bear the same time, is read again.
-    const auto it = r.last->keys.find(lower);
-    ULARGE_INTEGER settled = {{r.last->began.dwLowDateTime, r.last->began.dwHighDateTime}};
-    settled.QuadPart -= 20000000;  // two seconds
-    const FILETIME before = {settled.LowPart, settled.HighPart};
-    if (it != r.last->keys.end() && CompareFileTime(&it->second.written, &written) == 0 &&
-        CompareFileTime(&written, &before) < 0)
-      was = &it->second;
+  const LONG read = ReadValues(key, k.values);
+  if (read == ERROR_ACCESS_DENIED || read == ERROR_INVALID_HANDLE) {
+    // Left out in every reading (the performance texts are no key to enumerate).
+    r.out.keys.erase(lower);
+    r.out.unread.insert(lower);
+    if (r.watches) r.watches->at(lower).key = nullptr;
+    return TKeyKind::Read;
   }
-  if (was) {
-    k.values = was->values;
-  } else {
-    const LONG read = ReadValues(key, k.values);
-    if (read == ERROR_ACCESS_DENIED || read == ERROR_INVALID_HANDLE) {
-      // Left out in every reading (the performance texts are no key to enumerate).
-      r.out.keys.erase(lower);
-      r.out.unread.insert(lower);
-      if (r.watches) r.watches->at(lower).key = nullptr;
-      return TKeyKind::Read;
+  if (read != ERROR_SUCCESS) return TKeyKind::Failed;
+  if (IsLink(k)) {
+    r.out.keys.erase(lower);
+    if (r.watches) {
+      r.watches->at(lower).key = nullptr;  // the caller's to take out and close
+      Unwatch(*r.watches, r.watches->find(lower));
     }
-    if (read != ERROR_SUCCESS) return TKeyKind::Failed;
-    if (IsLink(k)) {
-      r.out.keys.erase(lower);
-      if (r.watches) {
-        r.watches->at(lower).key = nullptr;  // the caller's to take out and close
-        Unwatch(*r.watches, r.watches->find(lower));
-      }
-      return TKeyKind::Link;
-    }
+    return TKeyKind::Link;
   }
   wchar_t name[kMaxKeyName + 1];
   for (DWORD i = 0;; ++i) {
@@ -296,7 +280,7 @@ TKeyKind ReadKey(TReader& r, HKEY key, const std::wstring& path, const FILETIME&
   }
 }
 
-bool ReadPart(HKEY key, const TRead* last, TLinks links, TRead& out, TWatches* watches = nullptr) {
+bool ReadPart(HKEY key, TLinks links, TRead& out, TWatches* watches = nullptr) {
   out.keys.clear();
   out.unread.clear();
   GetSystemTimeAsFileTime(&out.began);
@@ -304,7 +288,7 @@ bool ReadPart(HKEY key, const TRead* last, TLinks links, TRead& out, TWatches* w
   if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                        &written) != ERROR_SUCCESS)
     return false;
-  TReader r = {last, links, out,
+  TReader r = {links, out,
                reinterpret_cast<TNtDeleteKey>(
                    reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey"))),
                watches};
@@ -391,7 +375,7 @@ bool Refresh(TReader& r, HKEY key, const std::wstring& path) {
 bool RefreshPart(HKEY key, const TRead& last, TWatches& watches, TRead& now) {
   now = last;
   GetSystemTimeAsFileTime(&now.began);
-  TReader r = {nullptr, TLinks::Refuse, now, nullptr, &watches};
+  TReader r = {TLinks::Refuse, now, nullptr, &watches};
   return !Fired(watches.at(std::wstring()).event) || Refresh(r, key, std::wstring());
 }
 
@@ -477,6 +461,170 @@ bool Diff(const TRead& before, const TRead& after, const std::wstring& prefix, s
   return true;
 }
 
+// ---- the registry read from its own saves, where the system saves as text ----
+
+// The system's saves as text: a header line, then a section for each key that holds values,
+// no subkeys or a mark ("[path] time", "#" lines, then its values); keys that hold only
+// subkeys are there by their paths.
+const char kSaveHeader[] = "WINE REGISTRY Version 2";
+
+// A number the save gives in hexadecimal digits of either case, from `at` to `end`.
+bool SavedHex(const std::string& text, size_t at, size_t end, unsigned long& value) {
+  if (end <= at || end - at > 8 || end > text.size()) return false;
+  value = 0;
+  for (; at < end; ++at) {
+    const char c = text[at];
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    value = value * 16 + unsigned(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  return true;
+}
+
+// Decodes an escaped string of a save from `at` up to the unescaped `end`.
+bool Unescape(const std::string& text, size_t& at, char end, std::wstring& out) {
+  out.clear();
+  while (at < text.size()) {
+    const char c = text[at++];
+    if (c == end) return true;
+    if (c != '\\') {
+      out.push_back(wchar_t(static_cast<unsigned char>(c)));
+      continue;
+    }
+    if (at >= text.size()) return false;
+    const char e = text[at++];
+    static const char kEscapes[] = "abtnvfre";
+    static const wchar_t kCodes[] = {7, 8, 9, 10, 11, 12, 13, 27};
+    const char* found = e ? std::strchr(kEscapes, e) : nullptr;
+    if (found) {
+      out.push_back(kCodes[found - kEscapes]);
+    } else if (e == 'x') {
+      size_t n = 0;
+      while (n < 4 && at + n < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + n]))) ++n;
+      unsigned long v = 0;
+      if (!SavedHex(text, at, at + n, v)) return false;
+      at += n;
+      out.push_back(wchar_t(v));
+    } else if (e >= '0' && e <= '7') {
+      unsigned v = unsigned(e - '0');
+      for (int n = 1; n < 3 && at < text.size() && text[at] >= '0' && text[at] <= '7'; ++n, ++at)
+        v = v * 8 + unsigned(text[at] - '0');
+      out.push_back(wchar_t(v));
+    } else {
+      out.push_back(wchar_t(static_cast<unsigned char>(e)));
+    }
+  }
+  return false;
+}
+
+// A value's data as a save gives it: a string (its type's, ended by a null), a double word,
+// or hexadecimal bytes over lines that end in a backslash.
+bool ReadSavedData(const std::string& text, size_t& at, TValueRead& v) {
+  unsigned long type = REG_SZ;
+  auto typed = [&](const char* tag) {
+    const size_t n = std::strlen(tag);
+    if (text.compare(at, n, tag) != 0) return false;
+    const size_t close = text.find("):", at + n);
+    if (close == std::string::npos || !SavedHex(text, at + n, close, type)) return false;
+    at = close + 2;
+    return true;
+  };
+  if (text.compare(at, 1, "\"") == 0 || typed("str(")) {
+    if (text.compare(at, 1, "\"") != 0) return false;
+    std::wstring s;
+    ++at;
+    if (!Unescape(text, at, '"', s)) return false;
+    s.push_back(L'\0');
+    v.type = type;
+    v.data.assign(reinterpret_cast<const char*>(s.data()), s.size() * sizeof(wchar_t));
+    return true;
+  }
+  if (text.compare(at, 6, "dword:") == 0) {
+    unsigned long d = 0;
+    if (!SavedHex(text, at + 6, at + 14, d)) return false;
+    at += 14;
+    v.type = REG_DWORD;
+    v.data.assign(reinterpret_cast<const char*>(&d), 4);
+    return true;
+  }
+  if (text.compare(at, 4, "hex:") == 0) {
+    type = REG_BINARY;
+    at += 4;
+  } else if (!typed("hex(")) {
+    return false;
+  }
+  v.type = type;
+  v.data.clear();
+  for (;;) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == ',')) ++at;
+    if (at + 1 < text.size() && text[at] == '\\' && (text[at + 1] == '\n' || text[at + 1] == '\r')) {
+      at = text.find('\n', at);
+      if (at == std::string::npos) return false;
+      ++at;
+      continue;
+    }
+    if (at + 1 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[at]))) return true;
+    unsigned long b = 0;
+    if (!SavedHex(text, at, at + 2, b)) return false;
+    v.data.push_back(char(b));
+    at += 2;
+  }
+}
+
+// A reading of a save: every key below the saved one by its lower-case path, those that hold
+// only subkeys as well. A symbolic link is no key of the reading: it is left unread, and its
+// path goes to `links`.
+// False when the text is no save, or damaged.
+bool ParseSave(const std::string& text, TRead& out, std::vector<std::wstring>& links) {
+  out.keys.clear();
+  out.unread.clear();
+  links.clear();
+  if (text.compare(0, sizeof kSaveHeader - 1, kSaveHeader) != 0) return false;
+  TKeyRead* key = nullptr;
+  std::wstring lower;
+  auto keyAt = [&out](const std::wstring& path) {
+    // The key and each key above it, spelled as its path spells them.
+    const std::wstring l = LowerWide(path);
+    TKeyRead& k = out.keys[l];
+    k.path = path;
+    for (size_t slash = path.rfind(L'\\'); slash != std::wstring::npos; slash = path.rfind(L'\\', slash - 1)) {
+      const auto above = out.keys.emplace(l.substr(0, slash), TKeyRead());
+      if (!above.second) break;
+      above.first->second.path = path.substr(0, slash);
+      if (!slash) break;
+    }
+    return &k;
+  };
+  out.keys[std::wstring()];
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (text[at] == '[') {
+      size_t p = at + 1;
+      std::wstring path;
+      if (!Unescape(text, p, ']', path)) return false;
+      key = keyAt(path);
+      lower = LowerWide(path);
+    } else if (key && text.compare(at, 5, "#link") == 0) {
+      links.push_back(key->path);
+      out.keys.erase(lower);
+      out.unread.insert(lower);
+      key = nullptr;
+    } else if (key && (text[at] == '@' || text[at] == '"')) {
+      TValueRead v;
+      size_t p = at + 1;
+      if (text[at] == '"' && !Unescape(text, p, '"', v.name)) return false;
+      if (text.compare(p, 1, "=") != 0) return false;
+      ++p;
+      if (!ReadSavedData(text, p, v)) return false;
+      key->values[LowerWide(v.name)] = std::move(v);
+      end = std::min(text.find('\n', p), text.size());
+    }
+    at = end + 1;
+  }
+  return true;
+}
+
 // ---- the helper's copy of the registry ----
 
 // One hive of the real registry, saved and loaded in the copy. A root that is a hive is one
@@ -498,6 +646,7 @@ struct TPart {
 struct TCopy {
   DWORD pid = 0;  // of the program the helper serves: the scratch key is named by it
   std::string tempBase;
+  TComReading reading = TComReading::Fastest;  // the way asked, then the way taken
   HKEY base = nullptr;
   HKEY hives[kHiveCount] = {};
   std::vector<TPart> parts;
@@ -521,6 +670,16 @@ void DeleteSave(const std::string& file) {
   for (const char* end : {"", ".LOG", ".LOG1", ".LOG2"}) DeleteFileA((file + end).c_str());
 }
 
+// Reads `key` whole from a save of it made in `file`, which goes at once.
+bool ReadSave(HKEY key, const std::string& file, TRead& out, std::vector<std::wstring>& links) {
+  DeleteSave(file);
+  GetSystemTimeAsFileTime(&out.began);
+  const bool saved = RegSaveKeyA(key, file.c_str(), nullptr) == ERROR_SUCCESS;
+  const std::string bytes = saved ? ReadFileContents(file) : std::string();
+  DeleteSave(file);
+  return saved && ParseSave(bytes, out, links);
+}
+
 void CloseCopy(TCopy& copy) {
   if (copy.overridden) Override(copy, false);
   for (HKEY* k : {&copy.users, &copy.classes, &copy.config, &copy.dyn, &copy.base})
@@ -538,8 +697,50 @@ void CloseCopy(TCopy& copy) {
   copy.parts.clear();
 }
 
+// Reads a part as it stands now: the copy (re-armed for the next server) or the real key.
+bool ReadNow(const TCopy& copy, TPart& p, bool real, TRead& now) {
+  if (copy.reading == TComReading::Saves) {
+    std::vector<std::wstring> links;
+    if (!real) Watch(p.copy, p.copyWatches.at(std::wstring()).event);
+    // A symbolic link a server made in the copy spoils its reading; the real key's are passed over.
+    return ReadSave(real ? p.real : p.copy, copy.tempBase + "now.hiv", now, links) && (real || links.empty());
+  }
+  return real ? ReadPart(p.real, TLinks::PassOver, now) : RefreshPart(p.copy, p.copyRead, p.copyWatches, now);
+}
+
+// Takes a part's symbolic links (paths below it) out of the copy, each through its own handle:
+// deleting it by name would delete its target.
+bool TakeOutLinks(HKEY copy, const std::vector<std::wstring>& links) {
+  const auto deleteKey = reinterpret_cast<TNtDeleteKey>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey")));
+  for (const std::wstring& link : links) {
+    HKEY key;
+    if (!deleteKey || RegOpenKeyExW(copy, link.c_str(), REG_OPTION_OPEN_LINK, KEY_READ | DELETE, &key) != ERROR_SUCCESS)
+      return false;
+    const bool gone = deleteKey(key) >= 0;
+    RegCloseKey(key);
+    if (!gone) return false;
+  }
+  return true;
+}
+
+// Whether a reading of the copy holds what the real key held (no other program's file in
+// between): each key the same as the real one, but for those the real reading left unread
+// (volatile keys are in no save); with `whole`, every key of the real reading as well.
+bool Holds(const TRead& copy, const TRead& real, bool whole) {
+  if (copy.keys.empty() || (whole && copy.keys.size() < real.keys.size())) return false;
+  size_t same = 0;
+  for (const auto& k : copy.keys) {
+    const auto it = real.keys.find(k.first);
+    if (it != real.keys.end() ? !SameValues(k.second, it->second) : !Below(real.unread, k.first)) return false;
+    same += it != real.keys.end();
+  }
+  return !whole || same == real.keys.size();
+}
+
 // Saves the real key of a part and loads it in the copy, its links taken out; reads both.
-// `real` is the part's from then on.
+// The copy is read from its saves where the system saves as text, else through the API with
+// a watch on each key. `real` is the part's from then on.
 bool CopyPart(TCopy& copy, size_t hive, const std::wstring& sub, HKEY real, const std::wstring& where) {
   if (copy.parts.size() >= kMaxParts) {
     RegCloseKey(real);
@@ -552,27 +753,35 @@ bool CopyPart(TCopy& copy, size_t hive, const std::wstring& sub, HKEY real, cons
   p.real = real;
   p.file = copy.tempBase + std::to_string(copy.parts.size()) + ".hiv";
   DeleteSave(p.file);
-  bool made = RegSaveKeyA(real, p.file.c_str(), nullptr) == ERROR_SUCCESS &&
-              RegLoadKeyW(HKEY_USERS, where.c_str(), WideText(p.file).c_str()) == ERROR_SUCCESS;
+  bool made = RegSaveKeyA(real, p.file.c_str(), nullptr) == ERROR_SUCCESS;
+  std::vector<std::wstring> links;
+  if (made && copy.reading != TComReading::Api) {
+    // The real key as saved, where the save is text.
+    const std::string bytes = ReadFileContents(p.file);
+    if (ParseSave(bytes, p.realRead, links))
+      copy.reading = TComReading::Saves;
+    else if (copy.reading == TComReading::Saves || bytes.compare(0, sizeof kSaveHeader - 1, kSaveHeader) == 0)
+      made = false;
+    else
+      copy.reading = TComReading::Api;
+  }
+  made = made && RegLoadKeyW(HKEY_USERS, where.c_str(), WideText(p.file).c_str()) == ERROR_SUCCESS;
   if (made) {
     copy.parts.push_back(std::move(p));  // unloaded with the copy from here on
     TPart& part = copy.parts.back();
+    part.realChanged = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    made = part.realChanged && RegOpenKeyExW(HKEY_USERS, where.c_str(), 0, KEY_ALL_ACCESS, &part.copy) == ERROR_SUCCESS;
+    if (made && copy.reading == TComReading::Saves) {
+      // One watch on the whole copy; it is read from a save of it once the copy is whole.
+      TWatch& w = part.copyWatches[std::wstring()];
+      w.key = part.copy;
+      w.event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+      return w.event && TakeOutLinks(part.copy, links);
+    }
     // The real key read as well: the copy's reading is checked against it, and the real
     // registry's writes during a capture are found against it.
-    made = RegOpenKeyExW(HKEY_USERS, where.c_str(), 0, KEY_ALL_ACCESS, &part.copy) == ERROR_SUCCESS &&
-           ReadPart(part.copy, nullptr, TLinks::TakeOut, part.copyRead, &part.copyWatches) &&
-           ReadPart(real, nullptr, TLinks::PassOver, part.realRead) && !part.copyRead.keys.empty();
-    if (made) {
-      // The copy holds what the real key held (no other program's file in between); volatile
-      // keys are in no save.
-      for (const auto& c : part.copyRead.keys) {
-        const auto k = part.realRead.keys.find(c.first);
-        made = made && (k != part.realRead.keys.end() ? SameValues(c.second, k->second)
-                                                       : Below(part.realRead.unread, c.first));
-      }
-    }
-    part.realChanged = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    return made && part.realChanged;
+    return made && ReadPart(part.copy, TLinks::TakeOut, part.copyRead, &part.copyWatches) &&
+           ReadPart(real, TLinks::PassOver, part.realRead) && Holds(part.copyRead, part.realRead, false);
   }
   RegCloseKey(real);
   DeleteSave(p.file);
@@ -674,10 +883,14 @@ bool MakeCopy(TCopy& copy, std::string& why) {
   if (RegCreateKeyExW(copy.hives[0], L"System\\CurrentControlSet\\Hardware Profiles\\Current", 0, nullptr, 0,
                       KEY_ALL_ACCESS, nullptr, &copy.config, nullptr) != ERROR_SUCCESS)
     return false;
-  // The key just made and the links taken out are no server's.
+  // The key just made and the links taken out are no server's. Read from its saves, the copy
+  // is read here first, and checked.
+  why = "the copy does not hold what the registry holds";
+  const bool saves = copy.reading == TComReading::Saves;
   for (TPart& p : copy.parts) {
     TRead now;
-    if (!RefreshPart(p.copy, p.copyRead, p.copyWatches, now)) return false;
+    if (!saves && !Fired(p.copyWatches.at(std::wstring()).event)) continue;
+    if (!ReadNow(copy, p, false, now) || (saves && !Holds(now, p.realRead, true))) return false;
     p.copyRead.keys.swap(now.keys);
     p.copyRead.unread.swap(now.unread);
     p.copyRead.began = now.began;
@@ -713,7 +926,7 @@ void Capture(TCopy& copy, const std::string& file, TComResult& result) {
   for (TPart& p : copy.parts) {
     if (!copy.spoiled && Fired(p.copyWatches.at(std::wstring()).event)) {
       TRead now;
-      if (!RefreshPart(p.copy, p.copyRead, p.copyWatches, now)) copy.spoiled = true;
+      if (!ReadNow(copy, p, false, now)) copy.spoiled = true;
       whole = !copy.spoiled && Diff(p.copyRead, now, p.Prefix(), result.changes) && whole;
       p.copyRead.keys.swap(now.keys);
       p.copyRead.unread.swap(now.unread);
@@ -721,7 +934,7 @@ void Capture(TCopy& copy, const std::string& file, TComResult& result) {
     }
     if (Fired(p.realChanged)) {
       TRead now;
-      if (!ReadPart(p.real, nullptr, TLinks::PassOver, now) || !Diff(p.realRead, now, p.Prefix(), escaped) ||
+      if (!ReadNow(copy, p, true, now) || !Diff(p.realRead, now, p.Prefix(), escaped) ||
           !Diff(now, p.realRead, p.Prefix(), back)) {
         recorded = false;
         // Whatever it was, it is not found again as the next server's.
@@ -752,9 +965,9 @@ std::string ReadToEnd(HANDLE pipe) {
   return out;
 }
 
-// The job, read from the pipe Setup gave: the call, the pid the scratch key is named by,
-// then the servers. The results go to `out` as each server ends; `step` is released as each
-// begins.
+// The job, read from the pipe Setup gave: the call, the pid the scratch key is named by, the
+// way the copy is read, then the servers. The results go to `out` as each server ends;
+// `step` is released as each begins.
 int RunHelper(HANDLE in, HANDLE out, HANDLE step) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   // A server that crashes ends the helper at once, its copy of the registry taken away.
@@ -771,17 +984,20 @@ int RunHelper(HANDLE in, HANDLE out, HANDLE step) {
       at = end + 1;
     }
   }
-  unsigned long call = 0, pid = 0;
-  if (lines.size() < 3 || !ReadNumber(lines[0], call) || call > 2 || !ReadNumber(lines[1], pid)) return 2;
+  unsigned long call = 0, pid = 0, reading = 0;
+  if (lines.size() < 4 || !ReadNumber(lines[0], call) || call > 2 || !ReadNumber(lines[1], pid) ||
+      !ReadNumber(lines[2], reading) || reading > unsigned(TComReading::Saves))
+    return 2;
   const std::string header = ComResultHeader();
   if (!WriteWhole(out, header.data(), uint32_t(header.size()))) return 2;
   TCopy copy;
   copy.pid = pid;
   copy.tempBase = HiveFiles(pid);
+  copy.reading = TComReading(reading);
   CreateDirectoryA(RunJournalFolder().c_str(), nullptr);
   bool copied = false;
   std::string why;
-  for (size_t i = 2; i < lines.size(); ++i) {
+  for (size_t i = 3; i < lines.size(); ++i) {
     TComResult result;
     if (call == unsigned(TComCall::Capture) && !g_copy) {
       // The copy has its own time, from the helper's start: the first server's begins after it.
@@ -801,7 +1017,7 @@ int RunHelper(HANDLE in, HANDLE out, HANDLE step) {
       result.called = CallExport(
           lines[i], name, result.result, [] { return true; }, [] {});
     }
-    const std::string text = ComResultLines(i - 2, result);
+    const std::string text = ComResultLines(i - 3, result);
     if (!WriteWhole(out, text.data(), uint32_t(text.size()))) break;
   }
   if (g_copy) CloseCopy(copy);
@@ -1028,7 +1244,7 @@ void RemoveLeftComScratch() {
 
 void SetComHelperProgram(const std::string& program) { g_helper = program; }
 
-std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::string>& files) {
+std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::string>& files, TComReading reading) {
   std::vector<TComResult> results(files.size());
   std::vector<size_t> todo;
   for (size_t i = 0; i < files.size(); ++i) {
@@ -1041,7 +1257,8 @@ std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::str
   const HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr);
   size_t next = 0;
   while (next < todo.size()) {
-    std::string job = std::to_string(unsigned(call)) + "\n" + std::to_string(GetCurrentProcessId()) + "\n";
+    std::string job = std::to_string(unsigned(call)) + "\n" + std::to_string(GetCurrentProcessId()) + "\n" +
+                      std::to_string(unsigned(reading)) + "\n";
     for (size_t i = next; i < todo.size(); ++i) job += files[todo[i]] + "\n";
     THelper helper;
     DWORD error = ERROR_FILE_NOT_FOUND;

@@ -13,6 +13,11 @@
 
 enum class TComCall { Capture, Register, Unregister };
 
+// How a capture reads the registry copy: through the registry's API, key by key (on every
+// system), or from the registry's own saves where the system saves them as text (far faster).
+// The fastest way the system allows, unless one is asked for.
+enum class TComReading { Fastest, Api, Saves };
+
 // How long one server may take before its helper is ended and the server counts as failed.
 const DWORD kComServerLimitMs = 30000;
 
@@ -20,7 +25,8 @@ const DWORD kComServerLimitMs = 30000;
 // crashed or hung), waiting with the calling thread's messages pumped. The helper takes its
 // job and gives its results through pipes it inherits: no file between them. One result a
 // file, in order. Captures change nothing in the real registry, and leave no copy of it.
-std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::string>& files);
+std::vector<TComResult> CallComServers(TComCall call, const std::vector<std::string>& files,
+                                       TComReading reading = TComReading::Fastest);
 
 // Makes one change in the registry; false when it could not.
 bool MakeComChange(const TComChange& change);

@@ -44,11 +44,11 @@ bool ApplyComChanges(TRunRecord& record, const std::vector<TComChange>& changes,
 }
 
 bool RegisterComServers(TRunRecord& record, const std::vector<std::string>& files, TComOutcome& outcome,
-                        const std::vector<std::string>& earlier) {
+                        const std::vector<std::string>& earlier, TComReading reading) {
   if (files.empty()) return true;
   // Noted missing: a run killed during a capture leaves no copy of the registry behind.
   if (!record.NoteRegKey(ComScratchKey(GetCurrentProcessId()))) return false;
-  const std::vector<TComResult> captures = CallComServers(TComCall::Capture, files);
+  const std::vector<TComResult> captures = CallComServers(TComCall::Capture, files, reading);
   std::vector<std::string> own;  // registered by their own call
   // Before a server's own registration: what its unregistration may take from what was there
   // is registered again after an undo.

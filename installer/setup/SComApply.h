@@ -22,7 +22,8 @@ struct TComOutcome {
 // that crashes or does not end in time is not registered.
 // False when the record broke: no change may follow.
 bool RegisterComServers(TRunRecord& record, const std::vector<std::string>& files, TComOutcome& outcome,
-                        const std::vector<std::string>& earlier = std::vector<std::string>());
+                        const std::vector<std::string>& earlier = std::vector<std::string>(),
+                        TComReading reading = TComReading::Fastest);
 
 // Applies one capture's changes; false when a note could not be written. `failed` counts the
 // changes that could not be made.

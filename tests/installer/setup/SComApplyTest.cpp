@@ -106,6 +106,7 @@ void CleanServerKeys() {
   DeleteTree(HKEY_USERS, "KvTrialOtherUser");
   DeleteTree(HKEY_LOCAL_MACHINE, "Software\\KvForged");
   DeleteTree(HKEY_CURRENT_USER, "Software\\KvSpawned");
+  DeleteRegTree(HKEY_CURRENT_USER, L"Software\\KvKinds");
 }
 
 bool KeyThere(HKEY root, const std::string& key) {
@@ -167,7 +168,8 @@ struct SComApplyTest : ::testing::Test {
 }  // namespace
 
 // Each shape of server registered through the run writes exactly what its own registration
-// writes, over what stands; undone, the registry is as it was, byte for byte.
+// writes, over what stands, whichever way the copy is read; undone, the registry is as it
+// was, byte for byte.
 TEST_F(SComApplyTest, RegistersAsTheServerItselfAndUndoesWhole) {
   const struct {
     const char* name;
@@ -193,29 +195,40 @@ TEST_F(SComApplyTest, RegistersAsTheServerItselfAndUndoesWhole) {
       {"has a child process write", "kv_childserver.dll", nullptr},
       {"writes through a key opened in DllMain", "kv_mainkeyserver.dll", nullptr},
       {"writes names outside the code page", "kv_uniserver.dll", nullptr},
+      {"writes values of every kind over some that stand", "kv_kindsserver.dll",
+       [](SComApplyTest&) {
+         HKEY key;
+         ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KvKinds", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                   nullptr),
+                   ERROR_SUCCESS);
+         for (const char* name : {"Gone", "Changed"})
+           RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>("before"), 7);
+         RegCloseKey(key);
+       }},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    CleanServerKeys();
-    if (row.before) row.before(*this);
+    TExport applied[2];
     const std::string file = Copy(row.dll, "v2.dll");
-    const TExport before = ExportAll();
-    TExport applied;
-    {
+    for (int way = 0; way < 2; ++way) {
+      SCOPED_TRACE(row.name + std::string(way ? " (saves)" : " (API)"));
+      CleanServerKeys();
+      if (row.before) row.before(*this);
+      const TExport before = ExportAll();
       TRunRecord record("");
       TComOutcome outcome;
-      ASSERT_TRUE(RegisterComServers(record, {file}, outcome));
+      ASSERT_TRUE(RegisterComServers(record, {file}, outcome, {}, way ? TComReading::Saves : TComReading::Api));
       EXPECT_EQ(outcome.registered, std::vector<std::string>{file});
       EXPECT_TRUE(outcome.log.empty()) << outcome.log[0];
-      applied = ExportAll();
-      EXPECT_FALSE(applied == before);
+      applied[way] = ExportAll();
+      EXPECT_FALSE(applied[way] == before);
       record.Undo();
       const TExport undone = ExportAll();
       EXPECT_TRUE(undone == before) << Difference(before, undone);
     }
+    SCOPED_TRACE(row.name);
     Regsvr32(file);
     const TExport real = ExportAll();
-    EXPECT_TRUE(real == applied) << Difference(applied, real);
+    for (const TExport& a : applied) EXPECT_TRUE(real == a) << Difference(a, real);
   }
 }
 
@@ -325,26 +338,30 @@ TEST_F(SComApplyTest, NoCopyStaysLoadedHoweverTheHelperEnds) {
 }
 
 // A server whose registration writes and then fails: called once, what it wrote applied as
-// the real call leaves it, told with its result, and an undo takes it back.
+// the real call leaves it, told with its result, and an undo takes it back; either way the
+// copy is read.
 TEST_F(SComApplyTest, AFailedRegistrationIsAppliedOnceAndUndone) {
-  const std::string file = Copy("kv_failserver.dll", "fails.dll");
-  DeleteFileA((file + ".calls").c_str());
-  const TExport before = ExportAll();
-  TRunRecord record("");
-  TComOutcome outcome;
-  ASSERT_TRUE(RegisterComServers(record, {file}, outcome));
-  EXPECT_TRUE(outcome.registered.empty());
-  ASSERT_EQ(outcome.log.size(), 1u);
-  EXPECT_EQ(outcome.log[0], "COM server " + file + " not registered: result 0x80004005");
-  std::string calls;
-  tt::ReadFile(file + ".calls", calls);
-  EXPECT_EQ(calls, "x");
-  HKEY key;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_USERS, ".DEFAULT\\Software\\KvTrialServer", 0, KEY_READ, &key), ERROR_SUCCESS);
-  RegCloseKey(key);
-  record.Undo();
-  const TExport after = ExportAll();
-  EXPECT_TRUE(after == before) << Difference(before, after);
+  for (const TComReading reading : {TComReading::Api, TComReading::Saves}) {
+    SCOPED_TRACE(int(reading));
+    const std::string file = Copy("kv_failserver.dll", "fails.dll");
+    DeleteFileA((file + ".calls").c_str());
+    const TExport before = ExportAll();
+    TRunRecord record("");
+    TComOutcome outcome;
+    ASSERT_TRUE(RegisterComServers(record, {file}, outcome, {}, reading));
+    EXPECT_TRUE(outcome.registered.empty());
+    ASSERT_EQ(outcome.log.size(), 1u);
+    EXPECT_EQ(outcome.log[0], "COM server " + file + " not registered: result 0x80004005");
+    std::string calls;
+    tt::ReadFile(file + ".calls", calls);
+    EXPECT_EQ(calls, "x");
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_USERS, ".DEFAULT\\Software\\KvTrialServer", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    record.Undo();
+    const TExport after = ExportAll();
+    EXPECT_TRUE(after == before) << Difference(before, after);
+  }
 }
 
 // A process a server starts while it registers keeps running after its helper ends, and

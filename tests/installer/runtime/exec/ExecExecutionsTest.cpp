@@ -215,8 +215,10 @@ TEST_F(ExecutionsTest, Programs) {
     const std::string out = At("run" + std::to_string(++n) + ".txt");
     const std::string items = DriverItems(out, c.caption);
     EXPECT_TRUE(Perform(c.caption, c.p1, "\"" + items + "\" 3", c.p3)) << c.caption;
+    // A program not waited for is done once its text is whole in the file (made before it is
+    // written); a loaded machine may take long to start it.
     if (!c.waits)
-      for (int i = 0; i < 200 && !Exists(out); ++i) Sleep(50);
+      for (int i = 0; i < 1200 && Content(out) != c.caption; ++i) Sleep(50);
     EXPECT_EQ(Content(out), c.caption);
     DeleteFileA(items.c_str());
   }

@@ -19,8 +19,9 @@
    category manager; CHILD_WRITES has reg.exe write HKCU\Software\KvChildWrite and waits for
    it; MAIN_KEY opens HKCU\Software\KvMainKey in DllMain and writes its value through that
    handle. UNI_NAMES writes keys and a value named outside the code page:
-   HKCR\KvUni<A with macron>pp and HKCU\Software\Kv<Cyrillic>\<Chinese>. Each names its own
-   file; unregistering takes its keys away. */
+   HKCR\KvUni<A with macron>pp and HKCU\Software\Kv<Cyrillic>\<Chinese>. VALUE_KINDS writes
+   values of every kind and oddly named below HKCU\Software\KvKinds, sets its value Changed
+   and deletes its value Gone. Each names its own file; unregistering takes its keys away. */
 #include <windows.h>
 #include <ole2.h>
 #ifdef CATEGORIES
@@ -235,6 +236,59 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void) {
       RegCloseKey(key);
     }
   }
+#elif defined(VALUE_KINDS)
+  (void)SetText;
+  {
+    static const BYTE dword3[] = {1, 2, 3};
+    static const wchar_t unended[] = {L'a', L'b'}, inner[] = L"one\0two", multi[] = L"x\0y z\0";
+    static const wchar_t expand[] =
+        L"%SystemRoot%\\kv\"q\"\t\x0100"
+        L"a";
+    static const char ansi[] = "ansi";
+    const ULONGLONG qword = 0x0123456789ABCDEFull;
+    BYTE big[300];
+    const struct {
+      const wchar_t* name;
+      DWORD type;
+      const void* data;
+      DWORD size;
+    } values[] = {
+        {L"", REG_SZ, L"default", sizeof L"default"},
+        {L"Unended", REG_SZ, unended, sizeof unended},
+        {L"Inner", REG_SZ, inner, sizeof inner},
+        {L"Expand \"quoted\" [b] \\ =@", REG_EXPAND_SZ, expand, sizeof expand},
+        {L"Multi\nline\t\x01"
+         L"7",
+         REG_MULTI_SZ, multi, sizeof multi},
+        {L"Empty", REG_SZ, L"", 0},
+        {L"Dword", REG_DWORD, &qword, 4},
+        {L"Dword3", REG_DWORD, dword3, sizeof dword3},
+        {L"Big", REG_DWORD_BIG_ENDIAN, &qword, 4},
+        {L"Qword", REG_QWORD, &qword, sizeof qword},
+        {L"Binary", REG_BINARY, big, sizeof big},
+        {L"Odd length", REG_BINARY, ansi, 3},
+        {L"None", REG_NONE, NULL, 0},
+        {L"Strange type", 0x12345, ansi, sizeof ansi},
+        {L"\x0418\x043c\x044f", REG_SZ, L"\x94a5", sizeof L"\x94a5"},
+        {L"Changed", REG_SZ, L"after", sizeof L"after"},
+    };
+    static const wchar_t* const keys[] = {L"Software\\KvKinds",
+                                          L"Software\\KvKinds\\Odd] [key \"@\x0100"
+                                          L"f",
+                                          L"Software\\KvKinds\\Empty"};
+    size_t i, k;
+    HKEY key;
+    for (i = 0; i < sizeof big; ++i) big[i] = (BYTE)(i * 7);
+    for (k = 0; ok && k < sizeof keys / sizeof keys[0]; ++k) {
+      ok = RegCreateKeyExW(HKEY_CURRENT_USER, keys[k], 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL) == ERROR_SUCCESS;
+      if (!ok) break;
+      for (i = 0; ok && k < 2 && i < sizeof values / sizeof values[0]; ++i)
+        ok = RegSetValueExW(key, values[i].name, 0, values[i].type, (const BYTE*)values[i].data, values[i].size) ==
+             ERROR_SUCCESS;
+      if (k == 0) RegDeleteValueW(key, L"Gone");
+      RegCloseKey(key);
+    }
+  }
 #elif defined(MAIN_KEY)
   (void)SetText;
   ok = g_mainKey &&
@@ -316,6 +370,12 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer(void) {
 #elif defined(MAIN_KEY)
   static const char* const keys[] = {KV_MAIN_KEY};
   const HKEY root = HKEY_CURRENT_USER;
+#elif defined(VALUE_KINDS)
+  static const char* const keys[] = {"Software\\KvKinds\\Empty"};
+  const HKEY root = HKEY_CURRENT_USER;
+  RegDeleteKeyW(HKEY_CURRENT_USER,
+                L"Software\\KvKinds\\Odd] [key \"@\x0100"
+                L"f");
 #elif defined(CATEGORIES)
   static const char* const keys[] = {"CLSID\\" KV_CLSID "\\InprocServer32", "CLSID\\" KV_CLSID};
   const HKEY root = HKEY_CLASSES_ROOT;
