@@ -592,7 +592,9 @@ bool ParseSave(const std::string& text, const std::wstring& under, TRead& out, s
     }
     return &k;
   };
-  keyAt(std::wstring());
+  // The part's own key is always there; a key saved on its own only as a whole save would
+  // give it (not when it holds nothing but volatile keys).
+  if (under.empty()) keyAt(std::wstring());
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
