@@ -570,19 +570,17 @@ bool ReadSavedData(const std::string& text, size_t& at, TValueRead& v) {
   }
 }
 
-// A reading of a save: every key below the saved one by its lower-case path, those that hold
-// only subkeys as well. A symbolic link is no key of the reading: it is left unread, and its
-// path goes to `links`.
-// False when the text is no save, or damaged.
-bool ParseSave(const std::string& text, TRead& out, std::vector<std::wstring>& links) {
-  out.keys.clear();
-  out.unread.clear();
-  links.clear();
+// Adds a save of the key at `under` (a path below the part) to a reading: every key by its
+// lower-case path, those that hold only subkeys as well. A symbolic link is no key of the
+// reading: it is left unread, and its path goes to `links`. False when the text is no save,
+// or damaged.
+bool ParseSave(const std::string& text, const std::wstring& under, TRead& out, std::vector<std::wstring>& links) {
   if (text.compare(0, sizeof kSaveHeader - 1, kSaveHeader) != 0) return false;
   TKeyRead* key = nullptr;
   std::wstring lower;
-  auto keyAt = [&out](const std::wstring& path) {
+  auto keyAt = [&out, &under](const std::wstring& below) {
     // The key and each key above it, spelled as its path spells them.
+    const std::wstring path = under.empty() ? below : below.empty() ? under : under + L"\\" + below;
     const std::wstring l = LowerWide(path);
     TKeyRead& k = out.keys[l];
     k.path = path;
@@ -594,7 +592,9 @@ bool ParseSave(const std::string& text, TRead& out, std::vector<std::wstring>& l
     }
     return &k;
   };
-  out.keys[std::wstring()];
+  // The part's own key is always there; a key saved on its own only as a whole save would
+  // give it (not when it holds nothing but volatile keys).
+  if (under.empty()) keyAt(std::wstring());
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
@@ -604,7 +604,7 @@ bool ParseSave(const std::string& text, TRead& out, std::vector<std::wstring>& l
       std::wstring path;
       if (!Unescape(text, p, ']', path)) return false;
       key = keyAt(path);
-      lower = LowerWide(path);
+      lower = LowerWide(key->path);
     } else if (key && text.compare(at, 5, "#link") == 0) {
       links.push_back(key->path);
       out.keys.erase(lower);
@@ -670,14 +670,47 @@ void DeleteSave(const std::string& file) {
   for (const char* end : {"", ".LOG", ".LOG1", ".LOG2"}) DeleteFileA((file + end).c_str());
 }
 
-// Reads `key` whole from a save of it made in `file`, which goes at once.
-bool ReadSave(HKEY key, const std::string& file, TRead& out, std::vector<std::wstring>& links) {
+// Adds `key` (at `path` below the part) to a reading from a save of it made in `file`, which
+// goes at once. A key the system will not save (64-bit Wine, one above its 32-bit view) is
+// read through the API, and each key below it saved on its own.
+bool AddSaves(HKEY key, const std::wstring& path, const std::string& file, TRead& out,
+              std::vector<std::wstring>& links) {
   DeleteSave(file);
-  GetSystemTimeAsFileTime(&out.began);
   const bool saved = RegSaveKeyA(key, file.c_str(), nullptr) == ERROR_SUCCESS;
   const std::string bytes = saved ? ReadFileContents(file) : std::string();
   DeleteSave(file);
-  return saved && ParseSave(bytes, out, links);
+  if (saved) return ParseSave(bytes, path, out, links);
+  TKeyRead& k = out.keys[LowerWide(path)];
+  k.path = path;
+  if (ReadValues(key, k.values) != ERROR_SUCCESS || IsLink(k)) return false;
+  wchar_t name[kMaxKeyName + 1];
+  for (DWORD i = 0;; ++i) {
+    DWORD size = kMaxKeyName + 1;
+    const LONG e = RegEnumKeyExW(key, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+    if (e == ERROR_NO_MORE_ITEMS) return true;
+    HKEY sub;
+    if (e != ERROR_SUCCESS || RegOpenKeyExW(key, name, REG_OPTION_OPEN_LINK, KEY_READ, &sub) != ERROR_SUCCESS)
+      return false;
+    const std::wstring below = path.empty() ? std::wstring(name, size) : path + L"\\" + std::wstring(name, size);
+    TKeyRead link;
+    const bool isLink = ReadValues(sub, link.values) == ERROR_SUCCESS && IsLink(link);
+    if (isLink) {
+      links.push_back(below);
+      out.unread.insert(LowerWide(below));
+    }
+    const bool added = isLink || AddSaves(sub, below, file, out, links);
+    RegCloseKey(sub);
+    if (!added) return false;
+  }
+}
+
+// Reads `key` whole from its saves.
+bool ReadSave(HKEY key, const std::string& file, TRead& out, std::vector<std::wstring>& links) {
+  out.keys.clear();
+  out.unread.clear();
+  links.clear();
+  GetSystemTimeAsFileTime(&out.began);
+  return AddSaves(key, std::wstring(), file, out, links);
 }
 
 void CloseCopy(TCopy& copy) {
@@ -758,7 +791,7 @@ bool CopyPart(TCopy& copy, size_t hive, const std::wstring& sub, HKEY real, cons
   if (made && copy.reading != TComReading::Api) {
     // The real key as saved, where the save is text.
     const std::string bytes = ReadFileContents(p.file);
-    if (ParseSave(bytes, p.realRead, links))
+    if (ParseSave(bytes, std::wstring(), p.realRead, links))
       copy.reading = TComReading::Saves;
     else if (copy.reading == TComReading::Saves || bytes.compare(0, sizeof kSaveHeader - 1, kSaveHeader) == 0)
       made = false;

@@ -279,6 +279,7 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void) {
     size_t i, k;
     HKEY key;
     for (i = 0; i < sizeof big; ++i) big[i] = (BYTE)(i * 7);
+    ok = TRUE;
     for (k = 0; ok && k < sizeof keys / sizeof keys[0]; ++k) {
       ok = RegCreateKeyExW(HKEY_CURRENT_USER, keys[k], 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL) == ERROR_SUCCESS;
       if (!ok) break;
