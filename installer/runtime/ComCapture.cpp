@@ -123,8 +123,7 @@ struct TValueRead {
   std::string data;
 };
 struct TKeyRead {
-  std::wstring path;  // below the part's key, as spelled
-  FILETIME written = {};
+  std::wstring path;                          // below the part's key, as spelled
   std::map<std::wstring, TValueRead> values;  // by lower-case name
 };
 // A part of the registry as read: each key by its lower-case path below the part's key (the
@@ -217,7 +216,7 @@ enum class TKeyKind { Read, Link, Failed };
 
 // Reads `key` and all below it into the reading; a link is left out (and taken out of the
 // copy when asked).
-TKeyKind ReadKey(TReader& r, HKEY key, const std::wstring& path, const FILETIME& written) {
+TKeyKind ReadKey(TReader& r, HKEY key, const std::wstring& path) {
   const std::wstring lower = LowerWide(path);
   if (r.watches) {
     // Watched before it is read: a write while it is read fires it.
@@ -229,7 +228,6 @@ TKeyKind ReadKey(TReader& r, HKEY key, const std::wstring& path, const FILETIME&
   }
   TKeyRead& k = r.out.keys[lower];
   k.path = path;
-  k.written = written;
   const LONG read = ReadValues(key, k.values);
   if (read == ERROR_ACCESS_DENIED || read == ERROR_INVALID_HANDLE) {
     // Left out in every reading (the performance texts are no key to enumerate).
@@ -250,8 +248,7 @@ TKeyKind ReadKey(TReader& r, HKEY key, const std::wstring& path, const FILETIME&
   wchar_t name[kMaxKeyName + 1];
   for (DWORD i = 0;; ++i) {
     DWORD size = kMaxKeyName + 1;
-    FILETIME time = {};
-    const LONG e = RegEnumKeyExW(key, i, name, &size, nullptr, nullptr, nullptr, &time);
+    const LONG e = RegEnumKeyExW(key, i, name, &size, nullptr, nullptr, nullptr, nullptr);
     if (e == ERROR_NO_MORE_ITEMS) return TKeyKind::Read;
     if (e != ERROR_SUCCESS) return TKeyKind::Failed;
     const std::wstring child(name, size);
@@ -265,7 +262,7 @@ TKeyKind ReadKey(TReader& r, HKEY key, const std::wstring& path, const FILETIME&
     }
     if (opened != ERROR_SUCCESS) return TKeyKind::Failed;
     const std::wstring childPath = path.empty() ? child : path + L"\\" + child;
-    const TKeyKind got = ReadKey(r, sub, childPath, time);
+    const TKeyKind got = ReadKey(r, sub, childPath);
     bool ok = got != TKeyKind::Failed;
     if (got == TKeyKind::Link && r.links != TLinks::PassOver) {
       // Taken out through its own handle: deleting it by name would delete its target.
@@ -284,15 +281,14 @@ bool ReadPart(HKEY key, TLinks links, TRead& out, TWatches* watches = nullptr) {
   out.keys.clear();
   out.unread.clear();
   GetSystemTimeAsFileTime(&out.began);
-  FILETIME written = {};
   if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                       &written) != ERROR_SUCCESS)
+                       nullptr) != ERROR_SUCCESS)
     return false;
   TReader r = {links, out,
                reinterpret_cast<TNtDeleteKey>(
                    reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey"))),
                watches};
-  return ReadKey(r, key, std::wstring(), written) == TKeyKind::Read;
+  return ReadKey(r, key, std::wstring()) == TKeyKind::Read;
 }
 
 // Takes `lower` and all below it out of a reading and its watches.
@@ -318,7 +314,7 @@ bool Refresh(TReader& r, HKEY key, const std::wstring& path) {
   k.path = path;
   k.values.clear();
   if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                       &k.written) != ERROR_SUCCESS ||
+                       nullptr) != ERROR_SUCCESS ||
       ReadValues(key, k.values) != ERROR_SUCCESS || IsLink(k))
     return false;
   const std::wstring prefix = path.empty() ? path : path + L"\\";
@@ -356,7 +352,7 @@ bool Refresh(TReader& r, HKEY key, const std::wstring& path) {
       continue;
     }
     if (opened != ERROR_SUCCESS) return false;
-    const TKeyKind got = ReadKey(r, sub, childPath, time);
+    const TKeyKind got = ReadKey(r, sub, childPath);
     const auto kept = r.watches->find(cl);
     if (got != TKeyKind::Read || kept == r.watches->end() || kept->second.key != sub) RegCloseKey(sub);
     if (got != TKeyKind::Read) return false;
@@ -671,7 +667,7 @@ void DeleteSave(const std::string& file) {
 }
 
 // Adds `key` (at `path` below the part) to a reading from a save of it made in `file`, which
-// goes at once. A key the system will not save (64-bit Wine, one above its 32-bit view) is
+// goes at once. A key the system will not save (64-bit Wine refuses some) is
 // read through the API, and each key below it saved on its own.
 bool AddSaves(HKEY key, const std::wstring& path, const std::string& file, TRead& out,
               std::vector<std::wstring>& links) {
